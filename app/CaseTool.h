@@ -1,0 +1,36 @@
+// The application object of one invocation.
+#pragma once
+
+#include "app/ArgList.h"
+#include "app/ToolOptions.h"
+#include "host/HostLink.h"
+
+constexpr const char* kAppName = "Quorvale";
+
+struct CaseTool {
+    char MessageBuffer[4096];   // the switch parser's report while its box is shown
+    HostLink Link;
+    ArgList Args;
+    ToolOptions Options;
+
+    // Sets Options from Args; reports each unrecognised argument or letter.
+    // Always true.
+    bool ParseSwitches();
+    // Formats the report for argument `index` into MessageBuffer and shows it.
+    void ReportBadArgument(int index);
+
+    // Runs the settings dialog; 2 when it was cancelled, closed or could not
+    // be created.
+    intptr_t RunSettingsDialog(void* instance);
+
+    // The text to convert (a block of Link.Heap), or null; sets Options.Selection.
+    char* ReadSourceText();
+    // Converts the text block in place; the reference follows the block when
+    // it moves. False only when the work buffer could not be grown.
+    bool ConvertText(char*& text);
+    // Hands the converted text to the host in place of what was read.
+    void WriteResultText(char* text);
+};
+
+// The driver: one invocation, returns the exit code 0 or -1.
+int ToolMain(void* instance);

@@ -1,0 +1,77 @@
+// The few operating-system services the portable code needs. Two builds link
+// against this header, never both: Win32.cpp (the real program, calling the
+// ANSI Win32 API) and Portable.cpp (native builds: unit tests, sanitizers,
+// fuzzing and the Linux filter).
+//
+// Every function here is safe to call with any input the caller can give it;
+// none throws. Handles are opaque pointers so that no caller needs <windows.h>.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+using HeapHandle = void*;
+using WindowHandle = void*;
+
+// Message box styles: the OK button alone with the error or information icon
+// (the values of MB_OK | MB_ICONERROR and MB_OK | MB_ICONINFORMATION).
+constexpr unsigned kBoxError = 0x10;
+constexpr unsigned kBoxInformation = 0x40;
+
+// The largest text the platform's formatter produces, its NUL included.
+constexpr uint32_t kFormatLimit = 1024;
+
+// The longest path the fixed path buffers hold, NUL included (MAX_PATH).
+constexpr uint32_t kPathBufferSize = 260;
+
+// Heaps. Every call passes no-serialisation (one thread uses each heap).
+// Allocations are zero-filled; a reallocation zero-fills the bytes it adds and
+// may move the block. Null on failure; a failed reallocation leaves the old
+// block as it was.
+HeapHandle PlatformProcessHeap();
+HeapHandle PlatformCreateHeap();          // a private growable heap; null on failure
+void PlatformDestroyHeap(HeapHandle heap);
+void* PlatformAlloc(HeapHandle heap, uint32_t size);
+void* PlatformReAlloc(HeapHandle heap, void* block, uint32_t size);
+void PlatformFree(HeapHandle heap, void* block);   // null block: nothing
+
+// Shows a modal message box with the OK button alone and waits for it, or,
+// when a sink is set, hands the box to the sink instead (console programs
+// such as the filter report on stderr).
+void PlatformMessageBox(WindowHandle owner, const char* text, const char* caption,
+                        unsigned style);
+using MessageSink = void (*)(WindowHandle owner, const char* text, const char* caption,
+                             unsigned style);
+void PlatformSetMessageSink(MessageSink sink);   // null: boxes again
+
+// wsprintfA-style formatting of %d and %s: writes at most kFormatLimit bytes,
+// the NUL included, and cuts the text there. Gives the bytes written without
+// the NUL. `out` must hold kFormatLimit bytes.
+int PlatformFormat(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The process command line as the process received it.
+const char* PlatformCommandLine();
+
+// The full path of the running executable into `out` (size bytes); gives its
+// length, or 0 on failure (then `out` holds an empty string). A path that
+// does not fit is cut and NUL-terminated, as GetModuleFileNameA does.
+uint32_t PlatformExecutablePath(char* out, uint32_t size);
+
+// The value of `key` in `section` of the ini file `path`, with GetPrivate-
+// ProfileStringA's rules: names without regard to ASCII case, blanks around
+// the value dropped, a value in one matching pair of quotes loses them, and
+// `fallback` when the file, section or key is missing. Writes at most
+// size - 1 bytes and a NUL; gives the bytes written.
+uint32_t PlatformProfileString(const char* section, const char* key, const char* fallback,
+                               char* out, uint32_t size, const char* path);
+
+// Reads a whole existing file into a new zero-filled block of `heap`, of the
+// file's size plus one byte, so that the bytes are NUL-terminated. Null when
+// the file cannot be opened, its size read or the block allocated. `size`
+// (when not null) receives the file's size.
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size);
+
+// The keyword comparison: the two byte strings (length -1: up to the NUL)
+// compared without regard to letter case and character width, in the user's
+// locale. Negative, 0 or positive.
+int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength);

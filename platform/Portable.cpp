@@ -1,0 +1,338 @@
+// Native stand-in for the Win32 platform layer: standard-library equivalents
+// of the services in Platform.h, plus the test hooks of TestHooks.h.
+#include "platform/Platform.h"
+#include "platform/TestHooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+// A heap is a list of its live blocks, so that destroying it frees them all
+// (the engine's text blocks are never freed one by one).
+struct BlockHeader;
+struct PortableHeap {
+    BlockHeader* First = nullptr;
+};
+
+struct alignas(16) BlockHeader {
+    PortableHeap* Owner;
+    BlockHeader* Prev;
+    BlockHeader* Next;
+    uint32_t Size;
+};
+
+PortableHeap g_ProcessHeap;
+
+std::vector<TestHooks::BoxRecord> g_Boxes;
+int g_FailCountdown = 0;
+std::string g_CommandLine;
+bool g_HasCommandLine = false;
+std::string g_ExecutablePath;
+bool g_HasExecutablePath = false;
+
+bool AllocationFailsNow() {
+    if (g_FailCountdown <= 0) return false;
+    return --g_FailCountdown == 0;
+}
+
+void Link(PortableHeap* heap, BlockHeader* block) {
+    block->Owner = heap;
+    block->Prev = nullptr;
+    block->Next = heap->First;
+    if (heap->First) heap->First->Prev = block;
+    heap->First = block;
+}
+
+void Unlink(BlockHeader* block) {
+    if (block->Prev) block->Prev->Next = block->Next;
+    else block->Owner->First = block->Next;
+    if (block->Next) block->Next->Prev = block->Prev;
+}
+
+BlockHeader* HeaderOf(void* block) {
+    return static_cast<BlockHeader*>(block) - 1;
+}
+
+}  // namespace
+
+HeapHandle PlatformProcessHeap() { return &g_ProcessHeap; }
+
+HeapHandle PlatformCreateHeap() {
+    if (AllocationFailsNow()) return nullptr;
+    return new (std::nothrow) PortableHeap;
+}
+
+void PlatformDestroyHeap(HeapHandle handle) {
+    auto* heap = static_cast<PortableHeap*>(handle);
+    if (!heap) return;
+    while (heap->First) {
+        BlockHeader* block = heap->First;
+        Unlink(block);
+        std::free(block);
+    }
+    if (heap != &g_ProcessHeap) delete heap;
+}
+
+void* PlatformAlloc(HeapHandle handle, uint32_t size) {
+    auto* heap = static_cast<PortableHeap*>(handle);
+    if (!heap || AllocationFailsNow()) return nullptr;
+    auto* block = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+    if (!block) return nullptr;
+    block->Size = size;
+    Link(heap, block);
+    return block + 1;
+}
+
+void* PlatformReAlloc(HeapHandle handle, void* old, uint32_t size) {
+    auto* heap = static_cast<PortableHeap*>(handle);
+    if (!heap || !old || AllocationFailsNow()) return nullptr;
+    BlockHeader* header = HeaderOf(old);
+    uint32_t oldSize = header->Size;
+    // Always a fresh block, so that the sanitizers see every use of a stale
+    // pointer after a reallocation.
+    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!block) return nullptr;
+    uint32_t kept = oldSize < size ? oldSize : size;
+    std::memcpy(block + 1, old, kept);
+    if (size > kept) std::memset(reinterpret_cast<char*>(block + 1) + kept, 0, size - kept);
+    block->Size = size;
+    Unlink(header);
+    std::free(header);
+    Link(heap, block);
+    return block + 1;
+}
+
+void PlatformFree(HeapHandle, void* block) {
+    if (!block) return;
+    BlockHeader* header = HeaderOf(block);
+    Unlink(header);
+    std::free(header);
+}
+
+namespace {
+MessageSink g_Sink = nullptr;
+}
+
+void PlatformSetMessageSink(MessageSink sink) { g_Sink = sink; }
+
+// Without a sink there is no display to show a box on: the box is recorded
+// for the tests.
+void PlatformMessageBox(WindowHandle owner, const char* text, const char* caption,
+                        unsigned style) {
+    if (g_Sink) {
+        g_Sink(owner, text, caption, style);
+        return;
+    }
+    g_Boxes.push_back({owner, text ? text : "", caption ? caption : "", style});
+}
+
+int PlatformFormat(char* out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(out, kFormatLimit, format, args);
+    va_end(args);
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return n < static_cast<int>(kFormatLimit) ? n : static_cast<int>(kFormatLimit) - 1;
+}
+
+const char* PlatformCommandLine() { return g_HasCommandLine ? g_CommandLine.c_str() : ""; }
+
+uint32_t PlatformExecutablePath(char* out, uint32_t size) {
+    if (size == 0) return 0;
+    std::string path;
+    if (g_HasExecutablePath) {
+        path = g_ExecutablePath;
+    } else {
+        char buffer[4096];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0) path.assign(buffer, static_cast<size_t>(n));
+    }
+    uint32_t n = path.size() < size - 1 ? static_cast<uint32_t>(path.size()) : size - 1;
+    std::memcpy(out, path.data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool EqualNoCase(const char* a, size_t aLength, const char* b) {
+    size_t bLength = std::strlen(b);
+    if (aLength != bLength) return false;
+    for (size_t i = 0; i < aLength; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Trims blanks (and a CR) from both ends of [begin, end).
+void Trim(const char*& begin, const char*& end) {
+    while (begin < end && (IsBlank(*begin) || *begin == '\r')) ++begin;
+    while (end > begin && (IsBlank(end[-1]) || end[-1] == '\r')) --end;
+}
+
+}  // namespace
+
+uint32_t PlatformProfileString(const char* section, const char* key, const char* fallback,
+                               char* out, uint32_t size, const char* path) {
+    if (size == 0) return 0;
+    std::string value = fallback ? fallback : "";
+    if (FILE* file = path ? std::fopen(path, "rb") : nullptr) {
+        std::string text;
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+        std::fclose(file);
+        bool inSection = false;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t eol = text.find('\n', pos);
+            if (eol == std::string::npos) eol = text.size();
+            const char* begin = text.data() + pos;
+            const char* end = text.data() + eol;
+            pos = eol + 1;
+            Trim(begin, end);
+            if (begin == end) continue;
+            if (*begin == '[') {
+                const char* close = static_cast<const char*>(std::memchr(begin, ']', end - begin));
+                if (!close) continue;
+                const char* nameBegin = begin + 1;
+                const char* nameEnd = close;
+                Trim(nameBegin, nameEnd);
+                inSection = EqualNoCase(nameBegin, nameEnd - nameBegin, section);
+                continue;
+            }
+            if (!inSection) continue;
+            const char* equals = static_cast<const char*>(std::memchr(begin, '=', end - begin));
+            if (!equals) continue;
+            const char* nameBegin = begin;
+            const char* nameEnd = equals;
+            Trim(nameBegin, nameEnd);
+            if (!EqualNoCase(nameBegin, nameEnd - nameBegin, key)) continue;
+            const char* valueBegin = equals + 1;
+            const char* valueEnd = end;
+            Trim(valueBegin, valueEnd);
+            if (valueEnd - valueBegin >= 2 && (*valueBegin == '"' || *valueBegin == '\'') &&
+                valueEnd[-1] == *valueBegin) {
+                ++valueBegin;
+                --valueEnd;
+            }
+            value.assign(valueBegin, valueEnd);
+            break;
+        }
+    }
+    size_t length = value.find('\0');
+    if (length == std::string::npos) length = value.size();
+    uint32_t n = length < size - 1 ? static_cast<uint32_t>(length) : size - 1;
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
+    if (size) *size = 0;
+    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file) return nullptr;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    if (length < 0 || static_cast<unsigned long>(length) >= 0xFFFFFFFFul ||
+        std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    auto* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(length) + 1));
+    if (!block) {
+        std::fclose(file);
+        return nullptr;
+    }
+    size_t got = std::fread(block, 1, static_cast<size_t>(length), file);
+    (void)got;  // a short read leaves zeros, as the Win32 layer does
+    std::fclose(file);
+    if (size) *size = static_cast<uint32_t>(length);
+    return block;
+}
+
+namespace {
+
+// Folds one character at `p` (of `left` bytes) to a canonical form: ASCII
+// letters to lower case; the full-width digits, Latin letters and space to
+// their ASCII lower-case forms. Gives the bytes consumed and the folded code
+// (a double-byte character not folded keeps its 16-bit code, above 0xFF).
+size_t FoldChar(const unsigned char* p, size_t left, unsigned* code) {
+    unsigned c = p[0];
+    if (left >= 2 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && p[1] >= 0x40 &&
+        p[1] <= 0xFC && p[1] != 0x7F) {
+        unsigned wide = c << 8 | p[1];
+        if (wide >= 0x824F && wide <= 0x8258) *code = '0' + (wide - 0x824F);
+        else if (wide >= 0x8260 && wide <= 0x8279) *code = 'a' + (wide - 0x8260);
+        else if (wide >= 0x8281 && wide <= 0x829A) *code = 'a' + (wide - 0x8281);
+        else if (wide == 0x8140) *code = ' ';
+        else *code = wide;
+        return 2;
+    }
+    *code = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return 1;
+}
+
+}  // namespace
+
+int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
+    size_t aLeft = aLength < 0 ? std::strlen(a) : static_cast<size_t>(aLength);
+    size_t bLeft = bLength < 0 ? std::strlen(b) : static_cast<size_t>(bLength);
+    auto* p = reinterpret_cast<const unsigned char*>(a);
+    auto* q = reinterpret_cast<const unsigned char*>(b);
+    while (aLeft > 0 && bLeft > 0) {
+        unsigned x, y;
+        size_t n = FoldChar(p, aLeft, &x);
+        size_t m = FoldChar(q, bLeft, &y);
+        if (x != y) return x < y ? -1 : 1;
+        p += n;
+        aLeft -= n;
+        q += m;
+        bLeft -= m;
+    }
+    if (aLeft == bLeft) return 0;
+    return aLeft == 0 ? -1 : 1;
+}
+
+namespace TestHooks {
+
+void Reset() {
+    g_Boxes.clear();
+    g_FailCountdown = 0;
+    g_HasCommandLine = false;
+    g_CommandLine.clear();
+    g_HasExecutablePath = false;
+    g_ExecutablePath.clear();
+}
+
+const std::vector<BoxRecord>& Boxes() { return g_Boxes; }
+
+bool FailAllocation(int n) {
+    g_FailCountdown = n;
+    return true;
+}
+
+void SetCommandLine(const char* line) {
+    g_HasCommandLine = line != nullptr;
+    g_CommandLine = line ? line : "";
+}
+
+void SetExecutablePath(const char* path) {
+    g_HasExecutablePath = path != nullptr;
+    g_ExecutablePath = path ? path : "";
+}
+
+}  // namespace TestHooks

@@ -1,0 +1,33 @@
+// Test hooks of the platform layer. Present in the portable build and in the
+// test build of the Win32 layer, never in the shipped executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TestHooks {
+
+struct BoxRecord {
+    void* Owner;
+    std::string Text;
+    std::string Caption;
+    unsigned Style;
+};
+
+// Back to the real behaviour: no recorded boxes, no forced failure, the real
+// command line and executable path.
+void Reset();
+
+// Message boxes are recorded instead of shown while the hooks are in use.
+const std::vector<BoxRecord>& Boxes();
+
+// The n-th allocation or reallocation from now on fails (1 = the next one);
+// 0 turns this off. Gives false when the build cannot fail allocations.
+bool FailAllocation(int n);
+
+// Replace the process command line and the executable path (null: the real ones).
+void SetCommandLine(const char* line);
+void SetExecutablePath(const char* path);
+
+}  // namespace TestHooks

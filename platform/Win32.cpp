@@ -1,0 +1,176 @@
+// The platform layer on Win32: each service is the ANSI Win32 call the tool
+// is specified against. Compiled twice: plainly for the shipped programs, and
+// with QUORVALE_TEST_HOOKS for the unit-test binary, which then records
+// message boxes and can fail allocations instead of only calling through.
+#include "platform/Platform.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#ifdef QUORVALE_TEST_HOOKS
+#include "platform/TestHooks.h"
+
+namespace {
+std::vector<TestHooks::BoxRecord> g_Boxes;
+int g_FailCountdown = 0;
+std::string g_CommandLine;
+bool g_HasCommandLine = false;
+std::string g_ExecutablePath;
+bool g_HasExecutablePath = false;
+bool AllocationFailsNow() {
+    if (g_FailCountdown <= 0) return false;
+    return --g_FailCountdown == 0;
+}
+}  // namespace
+
+namespace TestHooks {
+void Reset() {
+    g_Boxes.clear();
+    g_FailCountdown = 0;
+    g_HasCommandLine = false;
+    g_HasExecutablePath = false;
+}
+const std::vector<BoxRecord>& Boxes() { return g_Boxes; }
+bool FailAllocation(int n) {
+    g_FailCountdown = n;
+    return true;
+}
+void SetCommandLine(const char* line) {
+    g_HasCommandLine = line != nullptr;
+    g_CommandLine = line ? line : "";
+}
+void SetExecutablePath(const char* path) {
+    g_HasExecutablePath = path != nullptr;
+    g_ExecutablePath = path ? path : "";
+}
+}  // namespace TestHooks
+#else
+namespace {
+constexpr bool AllocationFailsNow() { return false; }
+}  // namespace
+#endif
+
+HeapHandle PlatformProcessHeap() { return GetProcessHeap(); }
+
+HeapHandle PlatformCreateHeap() {
+    if (AllocationFailsNow()) return nullptr;
+    return HeapCreate(HEAP_NO_SERIALIZE, 0, 0);
+}
+
+void PlatformDestroyHeap(HeapHandle heap) {
+    if (heap && heap != GetProcessHeap()) HeapDestroy(heap);
+}
+
+void* PlatformAlloc(HeapHandle heap, uint32_t size) {
+    if (!heap || AllocationFailsNow()) return nullptr;
+    return HeapAlloc(heap, HEAP_ZERO_MEMORY | HEAP_NO_SERIALIZE, size);
+}
+
+void* PlatformReAlloc(HeapHandle heap, void* block, uint32_t size) {
+    if (!heap || !block || AllocationFailsNow()) return nullptr;
+    return HeapReAlloc(heap, HEAP_ZERO_MEMORY | HEAP_NO_SERIALIZE, block, size);
+}
+
+void PlatformFree(HeapHandle heap, void* block) {
+    if (heap && block) HeapFree(heap, HEAP_NO_SERIALIZE, block);
+}
+
+namespace {
+MessageSink g_Sink = nullptr;
+}
+
+void PlatformSetMessageSink(MessageSink sink) { g_Sink = sink; }
+
+void PlatformMessageBox(WindowHandle owner, const char* text, const char* caption,
+                        unsigned style) {
+    if (g_Sink) {
+        g_Sink(owner, text, caption, style);
+        return;
+    }
+#ifdef QUORVALE_TEST_HOOKS
+    g_Boxes.push_back({owner, text ? text : "", caption ? caption : "", style});
+#else
+    MessageBoxA(static_cast<HWND>(owner), text, caption, MB_OK | style);
+#endif
+}
+
+int PlatformFormat(char* out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    // wvsprintfA writes at most 1024 bytes, its NUL included.
+    int n = wvsprintfA(out, format, args);
+    va_end(args);
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    // A cut text is 1023 bytes and its NUL; Wine then reports 1024.
+    if (n >= static_cast<int>(kFormatLimit)) {
+        n = static_cast<int>(kFormatLimit) - 1;
+        out[n] = '\0';
+    }
+    return n;
+}
+
+const char* PlatformCommandLine() {
+#ifdef QUORVALE_TEST_HOOKS
+    if (g_HasCommandLine) return g_CommandLine.c_str();
+#endif
+    return GetCommandLineA();
+}
+
+uint32_t PlatformExecutablePath(char* out, uint32_t size) {
+    if (size == 0) return 0;
+#ifdef QUORVALE_TEST_HOOKS
+    if (g_HasExecutablePath) {
+        uint32_t n = g_ExecutablePath.size() < size - 1
+                         ? static_cast<uint32_t>(g_ExecutablePath.size()) : size - 1;
+        std::memcpy(out, g_ExecutablePath.data(), n);
+        out[n] = '\0';
+        return n;
+    }
+#endif
+    DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), out, size);
+    // On a cut path Windows XP leaves the buffer unterminated.
+    if (n >= size) n = size - 1;
+    out[n] = '\0';
+    return n;
+}
+
+uint32_t PlatformProfileString(const char* section, const char* key, const char* fallback,
+                               char* out, uint32_t size, const char* path) {
+    if (size == 0) return 0;
+    return GetPrivateProfileStringA(section, key, fallback, out, size, path);
+}
+
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
+    if (size) *size = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD length = GetFileSize(file, nullptr);
+    if (length == INVALID_FILE_SIZE) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    auto* block = static_cast<char*>(PlatformAlloc(heap, length + 1));
+    if (!block) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    // A failed or short read is not detected: the block keeps zeros there.
+    DWORD got = 0;
+    ReadFile(file, block, length, &got, nullptr);
+    CloseHandle(file);
+    if (size) *size = length;
+    return block;
+}
+
+int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
+    int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT,
+                           a, aLength, b, bLength);
+    if (r == CSTR_LESS_THAN) return -1;
+    if (r == CSTR_GREATER_THAN) return 1;
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "app/CaseTool.h"
+#include "app/Texts.h"
+#include "platform/TestHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Parsed {
+    ToolOptions Options;
+    std::vector<TestHooks::BoxRecord> Boxes;
+};
+
+Parsed Parse(const std::string& line) {
+    TestHooks::Reset();
+    static CaseTool tool;   // 4 KB of message buffer: not on the test's stack
+    std::memset(&tool, 0, sizeof tool);
+    tool.Link.HostWindow = reinterpret_cast<WindowHandle>(0x1234);
+    tool.Args.SplitLine(line.c_str());
+    EXPECT_TRUE(tool.ParseSwitches());
+    Parsed result{tool.Options, TestHooks::Boxes()};
+    tool.Args.Free();
+    TestHooks::Reset();
+    return result;
+}
+
+// The flags in their fixed order as a string of digits, ShowDialog first:
+// "D IZWXULKEF".
+std::string Flags(const ToolOptions& o) {
+    std::string s(1, static_cast<char>('0' + o.ShowDialog));
+    s += ' ';
+    for (int i = 0; i < kOptionFlagCount; ++i)
+        s += static_cast<char>('0' + OptionFlag(const_cast<ToolOptions&>(o), i));
+    return s;
+}
+
+// The report the parser shows for argument `index`.
+std::string Report(int index, const std::string& argument) {
+    char buffer[kFormatLimit];
+    PlatformFormat(buffer, kTextBadArgument, index, argument.c_str());
+    return buffer;
+}
+
+struct SwitchCase {
+    const char* Arguments;   // behind the program path
+    EditMode Mode;
+    const char* Flags;       // as Flags() writes them
+    int Reports;
+    int ReportedIndex;       // of every report; 0 when there is none
+};
+
+TEST(ParseSwitches, Table) {
+    const SwitchCase cases[] = {
+        {"", WordCaps, "1 000000000", 0, 0},
+        {"\"\" \"\"", WordCaps, "1 000000000", 0, 0},
+        {"/M:S /IZ", SentenceCaps, "0 110000000", 0, 0},
+        {"/m:l", Lower, "0 000000000", 0, 0},
+        {"/M:CU", Upper, "0 000000000", 0, 0},
+        {"/M:u/M:s", SentenceCaps, "0 000000000", 0, 0},
+        {"/M:Cx", WordCaps, "1 000000000", 1, 1},
+        {"/M:", WordCaps, "0 000000000", 0, 0},
+        {"/M", WordCaps, "1 000000000", 1, 1},
+        {"/Q:x", WordCaps, "1 000000000", 1, 1},
+        {"/ABC", WordCaps, "1 000000000", 3, 1},
+        {"-D", WordCaps, "1 000000000", 1, 1},
+        {"D", WordCaps, "1 000000000", 1, 1},
+        {"/", WordCaps, "1 000000000", 1, 1},
+        {"/D/d", WordCaps, "0 000000000", 0, 0},
+        {"/d/Q", WordCaps, "1 000000000", 1, 2},
+        {"/dQ", WordCaps, "1 000000000", 1, 1},
+        {"/IiI", WordCaps, "0 100000000", 0, 0},
+        {"/D", WordCaps, "1 000000000", 0, 0},
+        {"/IZWXULKEF", WordCaps, "0 111111111", 0, 0},
+        {"/IZWXULKEF/izwxulkef", WordCaps, "0 000000000", 0, 0},
+        {"/M:C/Q", WordCaps, "1 000000000", 1, 2},
+        {"/M:L/IZk /K", Lower, "0 110000100", 0, 0},
+        {"\"\" /E", WordCaps, "0 000000010", 0, 0},
+        {"/: /M:x", WordCaps, "1 000000000", 2, 0},   // indexes 1 and 2, checked below
+        {"/m:SX", SentenceCaps, "1 000000000", 1, 1},
+        {"/M;S", WordCaps, "1 000000000", 3, 1},     // M, ; and S are not option letters
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        Parsed p = Parse(std::string("Quorvale.exe ") + c.Arguments);
+        EXPECT_EQ(p.Options.Mode, c.Mode);
+        EXPECT_EQ(Flags(p.Options), c.Flags);
+        ASSERT_EQ(static_cast<int>(p.Boxes.size()), c.Reports);
+        for (const TestHooks::BoxRecord& box : p.Boxes) {
+            if (c.ReportedIndex) {
+                EXPECT_EQ(box.Text.substr(0, 2), std::to_string(c.ReportedIndex) + " ");
+            }
+            EXPECT_EQ(box.Caption, "Quorvale");
+            EXPECT_EQ(box.Style, kBoxError);
+            EXPECT_EQ(box.Owner, reinterpret_cast<void*>(0x1234));
+        }
+    }
+}
+
+TEST(ParseSwitches, LeavesSelectionAlone) {
+    static CaseTool tool;
+    std::memset(&tool, 0, sizeof tool);
+    tool.Options.Selection = 1;
+    tool.Args.SplitLine("Quorvale.exe /M:U");
+    tool.ParseSwitches();
+    EXPECT_EQ(tool.Options.Selection, 1);
+    tool.Args.Free();
+}
+
+TEST(ParseSwitches, ReportTextNamesIndexAndWholeArgument) {
+    Parsed p = Parse("Quorvale.exe /M:S /IZQ \"/a b\"");
+    ASSERT_EQ(p.Boxes.size(), 4u);   // Q, then a, the space and b
+    // "2 番目の引数が認識できません： '/IZQ'" in Shift_JIS.
+    EXPECT_EQ(p.Boxes[0].Text,
+              "2 \x94\xD4\x96\xDA\x82\xCC\x88\xF8\x90\x94\x82\xAA\x94" "F\x8E\xAF\x82\xC5\x82\xAB"
+              "\x82\xDC\x82\xB9\x82\xF1\x81" "F '/IZQ'");
+    EXPECT_EQ(p.Boxes[1].Text, Report(3, "/a b"));
+    EXPECT_EQ(p.Boxes[2].Text, Report(3, "/a b"));
+    EXPECT_EQ(p.Boxes[3].Text, Report(3, "/a b"));
+
+    Parsed two = Parse("Quorvale.exe /: /M:x");
+    ASSERT_EQ(two.Boxes.size(), 2u);
+    EXPECT_EQ(two.Boxes[0].Text, Report(1, "/:"));
+    EXPECT_EQ(two.Boxes[1].Text, Report(2, "/M:x"));
+}
+
+TEST(ParseSwitches, ReportIsCutAt1024Bytes) {
+    std::string argument = "/" + std::string(3000, 'Q');
+    Parsed p = Parse("Quorvale.exe " + argument);
+    ASSERT_EQ(p.Boxes.size(), 3000u);
+    const std::string& text = p.Boxes[0].Text;
+    EXPECT_EQ(text.size(), kFormatLimit - 1);
+    std::string expectedStart = Report(1, "");
+    expectedStart.resize(expectedStart.size() - 1);   // without the closing quote
+    EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(text.back(), 'Q');
+}
+
+}  // namespace
