@@ -16,7 +16,48 @@ struct HostLink {
     char* IniPath;              // the host's ini file path
     uint8_t Attaching;          // 1 while the link is set up
 
+    // Finds the host's main window in front (up to 50 polls, 50 ms apart),
+    // waits for its editor pane (up to 50 lookups, 50 ms apart) and learns the
+    // host's paths and version. Reports nothing; see IsAttached.
     void Attach();
     bool IsAttached() const;
+    // Destroys the heap with every path and text in it and zeroes the record.
+    // A released link may be released again.
     void Release();
+
+    // The text of the first direct child of HostWindow of class `className`,
+    // a new string in Heap; an empty string when there is no such child, null
+    // only when the string could not be allocated.
+    char* ReadChildText(const char* className);
+    // Set ExePath, IniPath and HostVersion; run once, in this order, while
+    // Attaching is 1. None of them fails: each ends in a fixed fallback.
+    void ResolveExePath();
+    void ResolveIniPath();
+    void ResolveVersion();
+
+    // -1: nothing selected; 0 or 1: text selected; -99999: the host's answer
+    // was out of range.
+    int QuerySelectionState();
+    // One exchange of text through the host's shared-memory section. For a
+    // read (`write` false) `text` receives a new string in Heap; for a write
+    // it holds the text to hand over. False when the exchange did not go
+    // through (not offered by this host, refused, no section, no memory);
+    // then nothing has changed in the host.
+    bool MapExchange(bool write, char*& text, bool selectionOnly);
+    // The pane's whole text or its selection as a new string in Heap; null
+    // only when no memory could be had.
+    char* ReadWholeText();
+    char* ReadSelectedText();
+    // Replace the pane's whole text, or its selection (and select the new
+    // text). They report nothing: what the pane took stays.
+    void ReplaceWholeText(const char* text);
+    void ReplaceSelectedText(const char* text);
+    // An empty selection at byte `position`.
+    void SetCaret(uint32_t position);
+
+    // Pane queries, all sent to EditorPane. Lengths the host reports below 0
+    // count as 0; a selection end before its start as an empty selection.
+    uint32_t PaneSelectionStart() const;
+    uint32_t PaneSelectionLength() const;
+    uint32_t PaneTextLength() const;
 };

@@ -1,0 +1,54 @@
+// The driver of one invocation: attach to the host, read the switches, read
+// the text, convert it, write it back, tear down.
+#include "app/CaseTool.h"
+#include "app/Texts.h"
+
+namespace {
+
+constexpr intptr_t kDialogCancelled = 2;
+
+}  // namespace
+
+char* CaseTool::ReadSourceText() {
+    int state = Link.QuerySelectionState();
+    // Every answer but "nothing selected" counts as a selection, an answer
+    // out of range included.
+    Options.Selection = state != -1 ? 1 : 0;
+    return Options.Selection ? Link.ReadSelectedText() : Link.ReadWholeText();
+}
+
+void CaseTool::WriteResultText(char* text) {
+    if (Options.Selection) {
+        Link.ReplaceSelectedText(text);
+    } else {
+        Link.ReplaceWholeText(text);
+        Link.SetCaret(0);
+    }
+}
+
+int ToolMain(void* instance) {
+    // Zeroed: the link starts in its released state.
+    CaseTool tool{};
+    tool.Link.Attach();
+    tool.Args.Split();
+
+    int exitCode = -1;
+    if (!tool.Link.IsAttached()) {
+        PlatformMessageBox(tool.Link.HostWindow, kTextAttachFailed, kAppName, kBoxError);
+    } else {
+        tool.ParseSwitches();
+        if (!tool.Options.ShowDialog || tool.RunSettingsDialog(instance) != kDialogCancelled) {
+            char* text = tool.ReadSourceText();
+            if (!text) {
+                PlatformMessageBox(tool.Link.HostWindow, kTextReadFailed, kAppName, kBoxError);
+            } else if (tool.ConvertText(text)) {
+                tool.WriteResultText(text);
+                exitCode = 0;
+            }
+        }
+    }
+
+    tool.Args.Free();
+    tool.Link.Release();
+    return exitCode;
+}

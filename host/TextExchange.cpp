@@ -1,0 +1,206 @@
+// Moving text between the tool and the host's editor pane: through the
+// host's shared-memory section when the host offers it, else by edit-control
+// messages in pieces.
+#include <windows.h>
+
+#include <cstring>
+
+#include "host/HostContract.h"
+#include "host/HostLink.h"
+#include "host/Win32Helpers.h"
+
+namespace {
+
+// The most bytes asked for by one WM_GETTEXT, its NUL not counted.
+constexpr uint32_t kPieceLimit = 32760;
+// The section holds the text, its NUL and room to spare.
+constexpr uint32_t kSectionSlack = 257;
+// Texts and sections stay below 2 GB: every size below fits in 32 bits.
+constexpr uint32_t kLargestText = 0x7FFFFFFFu - kSectionSlack;
+
+uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+LRESULT Send(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessageA(static_cast<HWND>(window), message, wParam, lParam);
+}
+
+// One WM_GETTEXT of at most `size` bytes (NUL included) into `out`. The
+// pane's count is believed only within what was asked for.
+uint32_t GetTextPiece(WindowHandle pane, char* out, uint32_t size) {
+    LRESULT got = Send(pane, WM_GETTEXT, size, reinterpret_cast<LPARAM>(out));
+    if (got <= 0) return 0;
+    return Min(static_cast<uint32_t>(got), size - 1);
+}
+
+uint32_t TextLength(const char* text) {
+    size_t n = std::strlen(text);
+    return n > kLargestText ? kLargestText + 1 : static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+uint32_t HostLink::PaneSelectionStart() const {
+    DWORD start = 0;
+    Send(EditorPane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    return start;
+}
+
+uint32_t HostLink::PaneSelectionLength() const {
+    DWORD start = 0;
+    DWORD end = 0;
+    Send(EditorPane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return end > start ? end - start : 0;
+}
+
+uint32_t HostLink::PaneTextLength() const {
+    LRESULT length = Send(EditorPane, WM_GETTEXTLENGTH, 0, 0);
+    return length > 0 ? static_cast<uint32_t>(length) : 0;
+}
+
+int HostLink::QuerySelectionState() {
+    if (HostVersion < HostContract::kVersionSelState) return PaneSelectionLength() != 0 ? 0 : -1;
+    LRESULT answer = Send(HostWindow, HostContract::HM_GETSELSTATE, 0, 0);
+    if (answer >= -1 && answer <= 1) return static_cast<int>(answer);
+    return -99999;
+}
+
+// The section is created for this one exchange. When a section of that name
+// exists already, some other process made it: its contents are not the
+// host's answer and its size may be smaller than ours, so it is left alone
+// and the exchange declined.
+bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
+    if (!write) text = nullptr;
+    if (Attaching || HostVersion < HostContract::kVersionTextMap) return false;
+    if (write && !text) return false;
+
+    uint32_t n = write ? TextLength(text)
+                       : (selectionOnly ? PaneSelectionLength() : PaneTextLength());
+    if (n > kLargestText) return false;
+
+    char name[kFormatLimit];
+    wsprintfA(name, "%s%u", HostContract::kMapPrefix,
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(HostWindow)));
+    SetLastError(ERROR_SUCCESS);
+    ScopedHandle section(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            n + kSectionSlack, name));
+    if (!section.Valid() || GetLastError() == ERROR_ALREADY_EXISTS) return false;
+
+    if (write) {
+        ScopedView view(MapViewOfFile(section.Value, FILE_MAP_WRITE, 0, 0, 0));
+        if (!view.Base) return false;
+        std::memcpy(view.Base, text, n + 1);
+    }
+
+    LRESULT answer = Send(HostWindow, write ? HostContract::HM_SETTEXTMAP : HostContract::HM_GETTEXTMAP,
+                          selectionOnly ? 1 : 0, write ? static_cast<LPARAM>(n) : 0);
+    if (answer == 0) return false;
+    if (write) return true;
+
+    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, n + 1));
+    if (!buffer) return false;
+    ScopedView view(MapViewOfFile(section.Value, FILE_MAP_READ, 0, 0, 0));
+    if (!view.Base) {
+        PlatformFree(Heap, buffer);
+        return false;
+    }
+    // The host's text ends at its NUL within the n bytes, or after them.
+    std::memcpy(buffer, view.Base, n);
+    text = buffer;
+    return true;
+}
+
+// Reads in pieces when the pane gives less per request than it holds: the
+// piece just read is deleted so that the rest moves to the front, and every
+// deletion is undone afterwards, which leaves the host's text as it was.
+char* HostLink::ReadWholeText() {
+    char* text = nullptr;
+    if (MapExchange(false, text, false)) return text;
+
+    uint32_t start = PaneSelectionStart();
+    uint32_t length = PaneSelectionLength();
+    uint32_t total = Min(PaneTextLength(), kLargestText);
+    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 1));
+    if (!buffer) return nullptr;
+
+    uint32_t got = GetTextPiece(EditorPane, buffer, Min(total, kPieceLimit) + 1);
+    uint32_t pos = got;
+    uint32_t deletions = 0;
+    while (pos < total && got > 0) {
+        Send(EditorPane, EM_SETSEL, 0, static_cast<LPARAM>(got));
+        Send(EditorPane, WM_CLEAR, 0, 0);
+        ++deletions;
+        got = GetTextPiece(EditorPane, buffer + pos, Min(got, total - pos) + 1);
+        pos += got;
+    }
+    buffer[pos] = '\0';
+
+    if (deletions > 0) {
+        for (uint32_t i = 0; i < deletions; ++i) Send(EditorPane, EM_UNDO, 0, 0);
+        Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + length));
+    }
+    return buffer;
+}
+
+// The selection cut out of the whole text at the pane's offsets. The cut is
+// kept within what was read, which may be shorter than the pane measured.
+char* HostLink::ReadSelectedText() {
+    char* text = nullptr;
+    if (MapExchange(false, text, true)) return text;
+
+    uint32_t start = PaneSelectionStart();
+    uint32_t length = PaneSelectionLength();
+    char* whole = ReadWholeText();
+    if (!whole) return nullptr;
+
+    uint32_t have = TextLength(whole);
+    if (start > have) start = have;
+    if (length > have - start) length = have - start;
+    std::memmove(whole, whole + start, length);
+    whole[length] = '\0';
+    void* shrunk = PlatformReAlloc(Heap, whole, length + 1);
+    return shrunk ? static_cast<char*>(shrunk) : whole;
+}
+
+void HostLink::ReplaceWholeText(const char* text) {
+    char* slot = const_cast<char*>(text);
+    if (MapExchange(true, slot, false)) return;
+
+    uint32_t n = TextLength(text);
+    Send(EditorPane, EM_SETSEL, 0, -1);
+    Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+    uint32_t taken = PaneTextLength();
+    uint32_t step = taken;
+    while (taken < n && step > 0) {
+        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
+        uint32_t now = PaneTextLength();
+        step = now > taken ? now - taken : 0;
+        taken += step;
+    }
+}
+
+void HostLink::ReplaceSelectedText(const char* text) {
+    uint32_t start = PaneSelectionStart();
+    uint32_t length = PaneSelectionLength();
+    uint32_t n = TextLength(text);
+
+    char* slot = const_cast<char*>(text);
+    if (!MapExchange(true, slot, true)) {
+        uint32_t before = PaneTextLength();
+        uint32_t rest = before > length ? before - length : 0;   // bytes outside the selection
+        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+        uint32_t now = PaneTextLength();
+        uint32_t taken = now > rest ? now - rest : 0;
+        uint32_t step = taken;
+        while (taken < n && step > 0) {
+            Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
+            now = PaneTextLength();
+            step = now > rest + taken ? now - rest - taken : 0;
+            taken += step;
+        }
+    }
+    Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + n));
+}
+
+void HostLink::SetCaret(uint32_t position) {
+    Send(EditorPane, EM_SETSEL, position, static_cast<LPARAM>(position));
+}

@@ -1,0 +1,44 @@
+// Small Win32 helpers of the host link: typed look-up of optional functions
+// and guards that close handles on every path.
+#pragma once
+
+#include <windows.h>
+
+// A function of `module` by name as the given pointer type, or null. The
+// detour through void (*)() keeps the cast from FARPROC free of warnings.
+template <typename Function>
+Function LookUpFunction(HMODULE module, const char* name) {
+    if (!module) return nullptr;
+    FARPROC proc = GetProcAddress(module, name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+}
+
+// Closes a kernel handle (null and INVALID_HANDLE_VALUE are no handle).
+struct ScopedHandle {
+    HANDLE Value;
+    explicit ScopedHandle(HANDLE value) : Value(value) {}
+    ~ScopedHandle() {
+        if (Valid()) CloseHandle(Value);
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    bool Valid() const { return Value != nullptr && Value != INVALID_HANDLE_VALUE; }
+};
+
+// Unmaps a view of a file mapping.
+struct ScopedView {
+    void* Base;
+    explicit ScopedView(void* base) : Base(base) {}
+    ~ScopedView() {
+        if (Base) UnmapViewOfFile(Base);
+    }
+    ScopedView(const ScopedView&) = delete;
+    ScopedView& operator=(const ScopedView&) = delete;
+};
+
+// A Shift_JIS double-byte character: lead byte 0x81-0x9F or 0xE0-0xFC,
+// trail byte 0x40-0xFC except 0x7F.
+inline bool IsShiftJisPair(unsigned char lead, unsigned char trail) {
+    bool leadOk = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+    return leadOk && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+}
