@@ -147,9 +147,9 @@ int FileExists(const char* path) {
 
 char* HostLink::ReadChildText(const char* className) {
     HWND child = FindWindowExA(static_cast<HWND>(HostWindow), nullptr, className, nullptr);
-    LRESULT length = child ? SendMessageA(child, WM_GETTEXTLENGTH, 0, 0) : 0;
-    if (length < 0) length = 0;
-    uint32_t size = static_cast<uint32_t>(length) + 1;
+    uint32_t length = child ? WindowTextLength(child) : 0;
+    if (length >= 0x7FFFFFFFu) return nullptr;
+    uint32_t size = length + 1;
     auto* text = static_cast<char*>(PlatformAlloc(Heap, size));
     if (!text) return nullptr;
     if (child) SendMessageA(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text));

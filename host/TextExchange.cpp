@@ -52,10 +52,7 @@ uint32_t HostLink::PaneSelectionLength() const {
     return end > start ? end - start : 0;
 }
 
-uint32_t HostLink::PaneTextLength() const {
-    LRESULT length = Send(EditorPane, WM_GETTEXTLENGTH, 0, 0);
-    return length > 0 ? static_cast<uint32_t>(length) : 0;
-}
+uint32_t HostLink::PaneTextLength() const { return WindowTextLength(EditorPane); }
 
 int HostLink::QuerySelectionState() {
     if (HostVersion < HostContract::kVersionSelState) return PaneSelectionLength() != 0 ? 0 : -1;

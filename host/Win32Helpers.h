@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 // A function of `module` by name as the given pointer type, or null. The
 // detour through void (*)() keeps the cast from FARPROC free of warnings.
 template <typename Function>
@@ -41,4 +43,17 @@ struct ScopedView {
 inline bool IsShiftJisPair(unsigned char lead, unsigned char trail) {
     bool leadOk = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
     return leadOk && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+}
+
+// The text length a window reports for itself (WM_GETTEXTLENGTH), 0 for an
+// answer below 0. The query goes through the character set the window does
+// not use: Wine answers an ANSI query from another process to an ANSI window
+// with the byte size of one further WM_GETTEXT, which for an editor that
+// moves its text in pieces is the size of one piece, while a query through
+// the other character set comes back as the window's own answer.
+inline uint32_t WindowTextLength(void* window) {
+    HWND hwnd = static_cast<HWND>(window);
+    LRESULT length = IsWindowUnicode(hwnd) ? SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0)
+                                           : SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    return length > 0 ? static_cast<uint32_t>(length) : 0;
 }
