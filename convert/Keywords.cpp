@@ -1,0 +1,525 @@
+// The keyword table and its lookup.
+//
+// The table is sorted by the platform's comparison C (case- and width-blind,
+// in the user's locale). For a text T at a word start, let T(n) be T cut to
+// n characters and r(i) = C(T(n_i), K_i) for the entry K_i of n_i characters.
+// The answer is the last i with r(i) == 0 before the first i with r(i) < 0.
+// Walking the entries costs one comparison each. The lookup below gives the
+// same answer with a few comparisons:
+//
+// 1. Candidates. Every entry that can compare equal to its cut of T is found
+//    through a trie over the entries' "plain prefixes": the leading characters
+//    of printable ASCII (0x20-0x7E) and full-width Latin letters, folded to
+//    ASCII lower case. Two such characters compare equal exactly when their
+//    folds are equal, and each stands for one unit of the comparison, so an
+//    entry whose plain prefix differs from T's at a position where both have a
+//    plain character cannot be equal. Neither can one whose next character is
+//    a kana or kanji where T has a plain one (or the other way round), nor one
+//    that goes on where T ends. Every other entry is a candidate (an entry
+//    that reaches any other character, where the comparison might ignore or
+//    combine characters, always is). Each candidate is then compared for real,
+//    so the candidates give exactly the set Z of entries with r(i) == 0.
+// 2. The stop. Let z be the largest index in Z. The walk reaches z unless some
+//    entry before z has r < 0. The entries with the same character count n
+//    all compare against the same string T(n), and they lie in C order, so
+//    their signs run from positive through zero to negative: it is enough to
+//    compare, for each character count, its last entry before z. When none of
+//    these is negative, z is the answer.
+// 3. Otherwise (only where the locale's order is not a plain character-by-
+//    character order), a binary search per character count finds the first
+//    negative entry F exactly, and the answer is the largest index in Z
+//    below F.
+//
+// The walk itself (WalkEntries) stays as the reference and as the fallback
+// when the index could not be allocated.
+#include "convert/Keywords.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "convert/CharClass.h"
+#include "convert/Pass.h"
+#include "platform/Platform.h"
+
+uint32_t CountChars(const char* s) {
+    uint32_t n = 0;
+    while (*s != '\0') {
+        s += IsDoubleBytePair(s) ? 2 : 1;
+        ++n;
+    }
+    return n;
+}
+
+uint32_t CharsToBytes(const char* s, uint32_t n) {
+    const char* p = s;
+    for (; n != 0 && *p != '\0'; --n) p += IsDoubleBytePair(p) ? 2 : 1;
+    return static_cast<uint32_t>(p - s);
+}
+
+bool IsBlankLine(const char* line) {
+    for (const char* p = line;;) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == 0) return true;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++p;
+        } else if (c == 0x81 && static_cast<unsigned char>(p[1]) == 0x40) {
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+}
+
+int CompareKeywords(const char* a, const char* b) {
+    return PlatformCompareKeywordText(a, -1, b, -1);
+}
+
+int CompareTextWithKeyword(const char* text, const char* keyword) {
+    uint32_t bytes = CharsToBytes(text, CountChars(keyword));
+    return PlatformCompareKeywordText(text, static_cast<int>(bytes), keyword, -1);
+}
+
+char* ReadWholeFile(const char* path) {
+    return PlatformReadWholeFile(PlatformProcessHeap(), path, nullptr);
+}
+
+namespace {
+
+const char* g_KeywordPath = nullptr;
+KeywordTable g_Keywords;
+
+constexpr uint32_t kMaxPlain = 255;   // plain prefixes are cut here (the cut counts as "other")
+
+// What follows a plain prefix.
+enum NextKind : uint8_t {
+    kNextEnd = 0,       // the end of the string
+    kNextInert = 1,     // a kana or kanji: never equal to a plain character
+    kNextOther = 2,     // anything else: the comparison may do anything with it
+};
+
+// The fold of a plain character at `p` (0x20-0x7E, letters in lower case), or
+// 0 when the character is not plain. `width` receives its bytes.
+inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
+    unsigned c = p[0];
+    if (c - 0x20u <= 0x7Eu - 0x20u) {
+        *width = 1;
+        return c - 'A' < 26u ? c + 0x20 : c;
+    }
+    if (c == 0x82) {
+        unsigned t = p[1];
+        *width = 2;
+        if (t - 0x60u <= 0x79u - 0x60u) return 'a' + (t - 0x60);
+        if (t - 0x81u <= 0x9Au - 0x81u) return 'a' + (t - 0x81);
+    }
+    return 0;
+}
+
+inline NextKind KindAt(const unsigned char* p) {
+    if (p[0] == 0) return kNextEnd;
+    if (!IsDoubleBytePair(reinterpret_cast<const char*>(p))) return kNextOther;
+    unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
+    bool inert = (code >= 0x829F && code <= 0x82F1) ||   // hiragana
+                 (code >= 0x8340 && code <= 0x8396) ||   // katakana
+                 (code >= 0x889F && code <= 0x9FFC) ||   // kanji, level 1 and 2
+                 (code >= 0xE040 && code <= 0xEAA4);
+    return inert ? kNextInert : kNextOther;
+}
+
+// One trie node: the entries (by position in PlainOrder) whose plain prefix
+// begins with the node's path, [Lo, Hi); first those whose prefix ends here,
+// by what follows it: [Lo, EndEnd) the end, [EndEnd, InertEnd) a kana or
+// kanji, [InertEnd, AttachedEnd) anything else.
+struct TrieNode {
+    uint32_t Lo, EndEnd, InertEnd, AttachedEnd, Hi;
+    uint32_t FirstChild, ChildCount;
+};
+
+// Carves typed arrays out of one zero-filled block.
+struct Carver {
+    char* Next;
+    template <typename T>
+    T* Take(uint64_t count) {
+        auto* p = reinterpret_cast<T*>(Next);
+        Next += (count * sizeof(T) + 7) & ~uint64_t{7};
+        return p;
+    }
+};
+
+inline uint64_t Rounded(uint64_t bytes) { return (bytes + 7) & ~uint64_t{7}; }
+
+}  // namespace
+
+struct KeywordIndex {
+    uint32_t* Chars;          // characters of each entry
+    uint32_t* Bytes;          // bytes of each entry
+    uint32_t* PlainOrder;     // entries in the trie's order
+    uint32_t GroupCount;
+    uint32_t* GroupStart;     // GroupCount + 1 offsets into GroupMembers
+    uint32_t* GroupMembers;   // entries by character count, ascending within a count
+    TrieNode* Nodes;
+    uint8_t* ChildChar;       // children of a node: [FirstChild, FirstChild + ChildCount)
+    uint32_t* ChildNode;
+    uint32_t RootChild[128];  // node of each first character; 0: none
+
+    const char* const* Entries;
+
+    int Compare(const char* text, uint32_t entry) const {
+        uint32_t bytes = CharsToBytes(text, Chars[entry]);
+        int keywordBytes = Bytes[entry] <= INT_MAX ? static_cast<int>(Bytes[entry]) : -1;
+        return PlatformCompareKeywordText(text, static_cast<int>(bytes), Entries[entry],
+                                          keywordBytes);
+    }
+
+    uint32_t Child(uint32_t node, unsigned c) const {
+        if (node == 0) return RootChild[c];
+        const TrieNode& n = Nodes[node];
+        const uint8_t* chars = ChildChar + n.FirstChild;
+        uint32_t lo = 0, hi = n.ChildCount;
+        while (lo < hi) {
+            uint32_t mid = (lo + hi) / 2;
+            if (chars[mid] < c) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < n.ChildCount && chars[lo] == c ? ChildNode[n.FirstChild + lo] : 0;
+    }
+
+    // Calls visit(entry) for every entry that may compare equal to its cut of
+    // the text (see the top of this file).
+    template <typename Visit>
+    void ForEachCandidate(const char* text, Visit visit) const {
+        auto range = [&](uint32_t lo, uint32_t hi) {
+            for (uint32_t j = lo; j < hi; ++j) visit(PlainOrder[j]);
+        };
+        auto attached = [&](const TrieNode& n, bool textEndsHere) {
+            range(n.Lo, n.EndEnd);
+            if (textEndsHere) range(n.EndEnd, n.InertEnd);
+            range(n.InertEnd, n.AttachedEnd);
+        };
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        uint32_t node = 0;
+        for (uint32_t depth = 0;; ++depth) {
+            uint32_t width = 1;
+            unsigned c = FoldPlain(p, &width);
+            if (c == 0) {
+                // The text's plain prefix ends here.
+                const TrieNode& n = Nodes[node];
+                attached(n, true);
+                if (KindAt(p) == kNextOther) range(n.AttachedEnd, n.Hi);
+                return;
+            }
+            uint32_t child = depth < kMaxPlain ? Child(node, c) : 0;
+            attached(Nodes[node], false);
+            if (child == 0) return;
+            node = child;
+            p += width;
+        }
+    }
+
+    // True when an entry before `limit` sorts after its cut of the text.
+    bool AnyAfterTextBefore(const char* text, uint32_t limit) const {
+        for (uint32_t g = 0; g < GroupCount; ++g) {
+            const uint32_t* first = GroupMembers + GroupStart[g];
+            const uint32_t* last = GroupMembers + GroupStart[g + 1];
+            const uint32_t* pos = std::lower_bound(first, last, limit);
+            if (pos != first && Compare(text, pos[-1]) < 0) return true;
+        }
+        return false;
+    }
+
+    // The first entry before `limit` that sorts after its cut of the text, or
+    // `limit`.
+    uint32_t FirstAfterText(const char* text, uint32_t limit) const {
+        uint32_t found = limit;
+        for (uint32_t g = 0; g < GroupCount; ++g) {
+            const uint32_t* first = GroupMembers + GroupStart[g];
+            const uint32_t* end = GroupMembers + GroupStart[g + 1];
+            const uint32_t* last = std::lower_bound(first, end, limit);
+            uint32_t lo = 0, hi = static_cast<uint32_t>(last - first);
+            while (lo < hi) {
+                uint32_t mid = lo + (hi - lo) / 2;
+                if (Compare(text, first[mid]) < 0) hi = mid;
+                else lo = mid + 1;
+            }
+            if (first + lo != last && first[lo] < found) found = first[lo];
+        }
+        return found;
+    }
+};
+
+namespace {
+
+// Builds the index of the sorted entries; null when it cannot be allocated
+// (lookups then walk the table).
+KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
+    HeapHandle heap = PlatformProcessHeap();
+    *blockOut = nullptr;
+    // The plain prefix of every entry, its length and what follows it.
+    uint64_t plainTotal = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
+        uint32_t width, n = 0;
+        while (n < kMaxPlain && FoldPlain(p, &width) != 0) {
+            p += width;
+            ++n;
+        }
+        plainTotal += n;
+    }
+    uint64_t scratchSize = Rounded(plainTotal) + Rounded(uint64_t{count} * 4) * 2 +
+                           Rounded(count);
+    uint64_t nodeBound = plainTotal + 1;
+    uint64_t indexSize = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 4 +
+                         Rounded((uint64_t{count} + 1) * 4) + Rounded(nodeBound * sizeof(TrieNode)) +
+                         Rounded(nodeBound) + Rounded(nodeBound * 4);
+    if (scratchSize > 0xFFFFFFF0u || indexSize > 0xFFFFFFF0u) return nullptr;
+    char* scratch = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(scratchSize)));
+    if (!scratch) return nullptr;
+    char* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(indexSize)));
+    if (!block) {
+        PlatformFree(heap, scratch);
+        return nullptr;
+    }
+
+    Carver s{scratch};
+    auto* plain = s.Take<uint8_t>(plainTotal);
+    auto* plainOffset = s.Take<uint32_t>(count);
+    auto* plainLength = s.Take<uint32_t>(count);
+    auto* next = s.Take<uint8_t>(count);
+
+    Carver c{block};
+    auto* x = c.Take<KeywordIndex>(1);
+    x->Entries = entries;
+    x->Chars = c.Take<uint32_t>(count);
+    x->Bytes = c.Take<uint32_t>(count);
+    x->PlainOrder = c.Take<uint32_t>(count);
+    x->GroupMembers = c.Take<uint32_t>(count);
+    x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
+    x->Nodes = c.Take<TrieNode>(nodeBound);
+    x->ChildChar = c.Take<uint8_t>(nodeBound);
+    x->ChildNode = c.Take<uint32_t>(nodeBound);
+
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
+        uint32_t width, n = 0;
+        unsigned folded;
+        plainOffset[i] = offset;
+        while (n < kMaxPlain && (folded = FoldPlain(p, &width)) != 0) {
+            plain[offset++] = static_cast<uint8_t>(folded);
+            p += width;
+            ++n;
+        }
+        plainLength[i] = n;
+        uint32_t dummy;
+        next[i] = (n == kMaxPlain && FoldPlain(p, &dummy) != 0) ? kNextOther : KindAt(p);
+        x->Chars[i] = CountChars(entries[i]);
+        x->Bytes[i] = static_cast<uint32_t>(std::strlen(entries[i]));
+        x->PlainOrder[i] = i;
+        x->GroupMembers[i] = i;
+    }
+
+    // Entries by character count, ascending within each count.
+    uint32_t* members = x->GroupMembers;
+    std::sort(members, members + count, [x](uint32_t a, uint32_t b) {
+        return x->Chars[a] != x->Chars[b] ? x->Chars[a] < x->Chars[b] : a < b;
+    });
+    x->GroupCount = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (i == 0 || x->Chars[members[i]] != x->Chars[members[i - 1]])
+            x->GroupStart[x->GroupCount++] = i;
+    x->GroupStart[x->GroupCount] = count;
+
+    // Trie order: by plain prefix (a prefix before its extensions), then by
+    // what follows it.
+    std::sort(x->PlainOrder, x->PlainOrder + count, [&](uint32_t a, uint32_t b) {
+        uint32_t la = plainLength[a], lb = plainLength[b];
+        int d = std::memcmp(plain + plainOffset[a], plain + plainOffset[b], std::min(la, lb));
+        if (d != 0) return d < 0;
+        if (la != lb) return la < lb;
+        if (next[a] != next[b]) return next[a] < next[b];
+        return a < b;
+    });
+
+    // The trie, depth first; node 0 is the root.
+    uint32_t nodeCount = 0, childCount = 0;
+    const uint32_t* order = x->PlainOrder;
+    auto charAt = [&](uint32_t pos, uint32_t depth) {
+        return plain[plainOffset[order[pos]] + depth];
+    };
+    struct Builder {
+        KeywordIndex* X;
+        uint32_t& NodeCount;
+        uint32_t& ChildCount;
+        const uint32_t* PlainLength;
+        const uint8_t* Next;
+        const uint32_t* Order;
+        decltype(charAt)& CharAt;
+
+        uint32_t Build(uint32_t lo, uint32_t hi, uint32_t depth) {
+            uint32_t id = NodeCount++;
+            TrieNode& n = X->Nodes[id];
+            n.Lo = lo;
+            n.Hi = hi;
+            uint32_t i = lo;
+            auto attachedWith = [&](uint8_t kind) {
+                while (i < hi && PlainLength[Order[i]] == depth && Next[Order[i]] == kind) ++i;
+                return i;
+            };
+            n.EndEnd = attachedWith(kNextEnd);
+            n.InertEnd = attachedWith(kNextInert);
+            n.AttachedEnd = attachedWith(kNextOther);
+            uint32_t children = 0;
+            for (uint32_t j = n.AttachedEnd; j < hi; ++j)
+                if (j == n.AttachedEnd || CharAt(j, depth) != CharAt(j - 1, depth)) ++children;
+            n.FirstChild = ChildCount;
+            n.ChildCount = children;
+            ChildCount += children;
+            uint32_t slot = n.FirstChild;
+            for (uint32_t j = n.AttachedEnd; j < hi;) {
+                uint8_t c = CharAt(j, depth);
+                uint32_t k = j;
+                while (k < hi && CharAt(k, depth) == c) ++k;
+                X->ChildChar[slot] = c;
+                X->ChildNode[slot] = Build(j, k, depth + 1);   // depth is at most kMaxPlain
+                ++slot;
+                j = k;
+            }
+            return id;
+        }
+    } builder{x, nodeCount, childCount, plainLength, next, order, charAt};
+    builder.Build(0, count, 0);
+    const TrieNode& root = x->Nodes[0];
+    for (uint32_t k = 0; k < root.ChildCount; ++k)
+        x->RootChild[x->ChildChar[root.FirstChild + k]] = x->ChildNode[root.FirstChild + k];
+
+    PlatformFree(heap, scratch);
+    *blockOut = block;
+    return x;
+}
+
+}  // namespace
+
+KeywordTable& Keywords() { return g_Keywords; }
+
+void SetKeywordFilePath(const char* path) { g_KeywordPath = path; }
+
+void KeywordFilePath(char* out) {
+    uint32_t n = PlatformExecutablePath(out, kPathBufferSize);
+    // Replace the last three characters (not bytes: the path is Shift_JIS).
+    uint32_t starts[3] = {0, 0, 0};
+    uint32_t chars = 0;
+    for (uint32_t i = 0; i < n; i += IsDoubleBytePair(out + i) ? 2 : 1) starts[chars++ % 3] = i;
+    uint32_t at = chars >= 3 ? starts[chars % 3] : 0;
+    if (at + 4 > kPathBufferSize) at = kPathBufferSize - 4;
+    std::memcpy(out + at, "kwd", 4);
+}
+
+void KeywordTable::Load() {
+    IsLoaded = true;
+    char defaultPath[kPathBufferSize];
+    const char* path = g_KeywordPath;
+    if (!path) {
+        KeywordFilePath(defaultPath);
+        path = defaultPath;
+    }
+    char* text = ReadWholeFile(path);
+    if (!text) return;
+    HeapHandle heap = PlatformProcessHeap();
+
+    uint64_t breaks = 0;
+    for (const char* p = text; *p != '\0'; ++p)
+        if (*p == '\r' || *p == '\n') ++breaks;
+    uint64_t arrayBytes = (breaks + 1) * sizeof(char*);
+    char** entries = arrayBytes <= 0xFFFFFFF0u
+                         ? static_cast<char**>(PlatformAlloc(heap, static_cast<uint32_t>(arrayBytes)))
+                         : nullptr;
+    if (!entries) {
+        PlatformFree(heap, text);
+        return;
+    }
+
+    // One scan: every CR or LF ends a line and becomes its NUL.
+    uint32_t count = 0;
+    char* line = text;
+    for (char* p = text;; ++p) {
+        char c = *p;
+        if (c != '\0' && c != '\r' && c != '\n') continue;
+        *p = '\0';
+        if (!IsBlankLine(line)) entries[count++] = line;
+        if (c == '\0') break;
+        line = p + 1;
+    }
+    if (count == 0) {
+        PlatformFree(heap, entries);
+        PlatformFree(heap, text);
+        return;
+    }
+    std::sort(entries, entries + count,
+              [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; });
+    TextBlock = text;
+    Entries = entries;
+    EntryCount = count;
+    void* block = nullptr;
+    Index = BuildIndex(entries, count, &block);
+}
+
+void KeywordTable::Release() {
+    HeapHandle heap = PlatformProcessHeap();
+    if (Index) PlatformFree(heap, Index);   // the index is the start of its block
+    if (Entries) PlatformFree(heap, Entries);
+    if (TextBlock) PlatformFree(heap, TextBlock);
+    *this = KeywordTable{};
+}
+
+int32_t KeywordTable::WalkEntries(const char* text) const {
+    int32_t candidate = -1;
+    for (uint32_t i = 0; i < EntryCount; ++i) {
+        int r = CompareTextWithKeyword(text, Entries[i]);
+        if (r < 0) break;
+        if (r == 0) candidate = static_cast<int32_t>(i);
+    }
+    return candidate;
+}
+
+int32_t KeywordTable::FindEntry(const char* text) const {
+    if (EntryCount == 0) return -1;
+    if (!Index) return WalkEntries(text);
+    const KeywordIndex& x = *Index;
+    int64_t best = -1;
+    x.ForEachCandidate(text, [&](uint32_t e) {
+        if (e > best && x.Compare(text, e) == 0) best = e;
+    });
+    if (best < 0) return -1;
+    uint32_t last = static_cast<uint32_t>(best);
+    if (!x.AnyAfterTextBefore(text, last)) return static_cast<int32_t>(last);
+    uint32_t stop = x.FirstAfterText(text, last);
+    best = -1;
+    x.ForEachCandidate(text, [&](uint32_t e) {
+        if (e < stop && e > best && x.Compare(text, e) == 0) best = e;
+    });
+    return static_cast<int32_t>(best);
+}
+
+bool MatchKeyword(char* buffer, ScanState& state) {
+    const char* text = buffer + state.ReadPos;
+    if (*text == '\0') return false;
+    KeywordTable& table = g_Keywords;
+    if (!table.IsLoaded) table.Load();
+    if (table.EntryCount == 0) return false;
+    int32_t entry = table.FindEntry(text);
+    if (entry < 0) return false;
+    const char* keyword = table.Entries[entry];
+    uint32_t matched = CharsToBytes(text, table.Index ? table.Index->Chars[entry]
+                                                      : CountChars(keyword));
+    if (IsLetterClass(ClassifyChar(text + matched))) return false;
+    size_t length = table.Index ? table.Index->Bytes[entry] : std::strlen(keyword);
+    // The output must stay inside the work buffer: a keyword longer than twice
+    // what it replaces (possible where the comparison ignores characters)
+    // counts as no match.
+    if (length > 2 * static_cast<uint64_t>(matched)) return false;
+    std::memcpy(buffer + state.WritePos, keyword, length);
+    state.WritePos += static_cast<uint32_t>(length);
+    buffer[state.WritePos] = '\0';
+    state.ReadPos += matched;
+    return true;
+}

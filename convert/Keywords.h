@@ -1,0 +1,58 @@
+// The keyword file: words and phrases written exactly as listed, whatever the
+// mode. Loaded once per process into one block cut into lines in place, with
+// one array of pointers to the kept lines sorted by the keyword comparison.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/ScanState.h"
+
+// Characters of a NUL-terminated string, a double-byte pair counting as one.
+uint32_t CountChars(const char* s);
+// Bytes of the first `n` characters of `s`, stopping early at a NUL.
+uint32_t CharsToBytes(const char* s, uint32_t n);
+// True for a line of nothing but spaces, tabs, CR, LF and full-width spaces.
+bool IsBlankLine(const char* line);
+// The table's order: the platform's case- and width-blind comparison.
+int CompareKeywords(const char* a, const char* b);
+// How the text, cut to as many characters as the keyword has, sorts against it.
+int CompareTextWithKeyword(const char* text, const char* keyword);
+// A new process-heap block holding the file's bytes and a NUL, or null.
+char* ReadWholeFile(const char* path);
+
+struct KeywordIndex;
+
+struct KeywordTable {
+    bool IsLoaded;          // set before the first load; the file is read once
+    char* TextBlock;        // the file's text, every line end overwritten by a NUL
+    char** Entries;         // the kept lines, sorted; null when there are none
+    uint32_t EntryCount;
+    KeywordIndex* Index;    // the lookup index; null: lookups walk the table
+
+    // Fills the table from the keyword file.
+    void Load();
+    // Frees everything and clears IsLoaded (tests, see ResetEngineStateForTests).
+    void Release();
+
+    // The entry picked for the text at `text`: the last entry equal to the text
+    // (cut to the entry's characters) before the first entry that sorts after
+    // it; -1 when there is none. Costs a few comparisons instead of one per
+    // entry; gives exactly what WalkEntries gives.
+    int32_t FindEntry(const char* text) const;
+    // The same answer by the plain walk over every entry, in order, until one
+    // sorts after the text. The reference for FindEntry and its fallback.
+    int32_t WalkEntries(const char* text) const;
+};
+
+// The process-wide table.
+KeywordTable& Keywords();
+
+// At a letter: writes the keyword that matches the source at ReadPos to the
+// output at WritePos, with its NUL, and moves both cursors. False, with
+// nothing changed, when no keyword matches, when a letter follows the match,
+// or when the keyword would take more than twice the bytes it replaces.
+bool MatchKeyword(char* buffer, ScanState& state);
+
+// The path of the keyword file (see SetKeywordFilePath) into `out` of
+// kPathBufferSize bytes.
+void KeywordFilePath(char* out);

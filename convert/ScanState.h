@@ -1,0 +1,12 @@
+// The cursors and flags of one conversion pass over the work buffer.
+#pragma once
+
+#include <cstdint>
+
+struct ScanState {
+    uint32_t ReadPos;        // offset of the next source byte not yet read
+    uint32_t WritePos;       // offset where the next output byte goes
+    uint32_t WordLen;        // length in bytes of the word being handled
+    uint8_t SentenceStart;   // 1 while the next word begins a sentence
+    int32_t LineStartDone;   // 1 once the current line's start proved not to be quoted
+};

@@ -1,0 +1,23 @@
+#include "convert/WorkBuffer.h"
+
+#include "app/CaseTool.h"
+#include "app/Texts.h"
+
+bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length) {
+    length = 0;
+    size_t n = std::strlen(text);
+    uint32_t size = 0;
+    void* grown = nullptr;
+    // A text whose buffer would not fit in 32 bits is refused like a failed
+    // reallocation, before anything is touched.
+    if (WorkBufferSize(n, &size)) grown = PlatformReAlloc(heap, text, size);
+    if (!grown) {
+        PlatformMessageBox(owner, kTextNoMemory, kAppName, kBoxError);
+        return false;
+    }
+    text = static_cast<char*>(grown);
+    length = static_cast<uint32_t>(n);
+    std::memmove(text + n + 2, text, n + 1);
+    std::memset(text, 0, n + 1);
+    return true;
+}

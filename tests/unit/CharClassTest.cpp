@@ -1,0 +1,71 @@
+// Character classes and the double-byte pair test, swept over every byte and
+// every lead/trail pair against an independent statement of the bounds.
+#include "convert/CharClass.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool ReferenceLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool ReferenceTrail(int b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+CharClass ReferenceClass(int first, int second) {
+    if (ReferenceLead(first) && ReferenceTrail(second)) {
+        int code = first << 8 | second;
+        if (code == 0x8166) return CharClass::WideApostrophe;
+        if (code >= 0x8260 && code <= 0x8279) return CharClass::WideUpper;
+        if (code >= 0x8281 && code <= 0x829A) return CharClass::WideLower;
+        return CharClass::WideOther;
+    }
+    if (first >= 'A' && first <= 'Z') return CharClass::Upper;
+    if (first >= 'a' && first <= 'z') return CharClass::Lower;
+    if (first == 0) return CharClass::End;
+    if (first == 0x27) return CharClass::Apostrophe;
+    return CharClass::Other;
+}
+
+TEST(CharClass, EveryPairOfBytes) {
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
+            ASSERT_EQ(IsDoubleBytePair(bytes), ReferenceLead(first) && ReferenceTrail(second))
+                << std::hex << first << ' ' << second;
+            ASSERT_EQ(ClassifyChar(bytes), ReferenceClass(first, second))
+                << std::hex << first << ' ' << second;
+        }
+    }
+}
+
+// A lone byte in an exact-size buffer: a lead byte reads its NUL and no further
+// (the sanitizer sees any read past the two bytes).
+TEST(CharClass, NeverReadsPastTheNul) {
+    for (int b = 0; b < 256; ++b) {
+        char* text = new char[2]{static_cast<char>(b), '\0'};
+        CharClass c = ClassifyChar(text);
+        EXPECT_EQ(CharWidth(c), 1u) << b;
+        EXPECT_FALSE(IsDoubleBytePair(text)) << b;
+        delete[] text;
+    }
+    char end = '\0';
+    EXPECT_EQ(ClassifyChar(&end), CharClass::End);
+}
+
+TEST(CharClass, Boundaries) {
+    struct Case {
+        const char* Bytes;
+        CharClass Class;
+    } cases[] = {
+        {"\x82\x60", CharClass::WideUpper},     {"\x82\x5F", CharClass::WideOther},
+        {"\x82\x79", CharClass::WideUpper},     {"\x82\x80", CharClass::WideOther},
+        {"\x82\x81", CharClass::WideLower},     {"\x82\x9A", CharClass::WideLower},
+        {"\x82\x9B", CharClass::WideOther},     {"\x81\x66", CharClass::WideApostrophe},
+        {"\x81\x65", CharClass::WideOther},     {"'", CharClass::Apostrophe},
+        {"`", CharClass::Other},                {"\x82\x0A", CharClass::Other},
+        {"\xB1\x82", CharClass::Other},         {"\x82\x7F", CharClass::Other},
+        {"\xFD\x40", CharClass::Other},         {"\xFC\xFC", CharClass::WideOther},
+        {"@", CharClass::Other},                {"[", CharClass::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyChar(c.Bytes), c.Class) << c.Bytes;
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The conversion pass end to end through CaseTool::ConvertText: modes,
+// sentence starts, quoted lines, word extent, eligibility, and the work buffer.
+#include "ConvertTestSupport.h"
+
+#include "app/Texts.h"
+#include "convert/CaseMap.h"
+#include "convert/WorkBuffer.h"
+
+namespace {
+
+using namespace convert_test;
+
+struct Case {
+    std::string Input;
+    const char* Switches;
+    std::string Expected;
+};
+
+void RunTable(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
+        EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
+    }
+}
+
+TEST(ConvertModes, Table) {
+    RunTable({
+        {"hello world", "/M:U", "HELLO WORLD"},
+        {"HELLO World", "/M:L", "hello World"},
+        {"hello a Hello HELLO", "/M:C", "Hello a Hello Hello"},
+        {"hELLO hELLO", "/M:C/X", "Hello Hello"},
+        {"don't", "/M:U/E", "DON'T"},
+        {Wide("IBM"), "/M:L/Z", Wide("ibm")},
+        {Wide("wORLD"), "/M:C/ZX", Wide("W") + Wide("orld")},
+        {"o'NEIL", "/M:C/XE", "O'neil"},
+        {"a" + Wide("B") + "c", "/M:U/ZX", "A" + Wide("B") + "C"},
+        {"a" + Wide("B") + "c", "/M:C/ZX", "A" + Wide("b") + "c"},
+        {Wide("h") + Wide("i"), "/M:C/Z", Wide("H") + Wide("i")},
+        {"x y z", "/M:U/I", "X Y Z"},
+        {"THE END. new START", "/M:S", "The end. New start"},
+        {"", "/M:U", ""},
+        {"123 !? \x81\x40", "/M:U", "123 !? \x81\x40"},
+    });
+}
+
+TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
+    ToolOptions o = Options("/IX");
+    o.Mode = static_cast<EditMode>(7);
+    Converted c = Convert("Hello WORLD", o);
+    EXPECT_TRUE(c.Ok);
+    EXPECT_EQ(c.Text, "Hello WORLD");
+}
+
+TEST(ConvertModes, MapCaseRuns) {
+    char word[] = "aBc";
+    MapCase(word, 0, Upper, 1);
+    EXPECT_STREQ(word, "aBc");
+    std::string wide = Wide("h");   // a run of one byte still covers the pair
+    MapCase(&wide[0], 1, WordCaps, 0);
+    EXPECT_EQ(wide, Wide("H"));
+    std::string apostrophe = "a\x81\x66" "b";
+    MapCase(&apostrophe[0], 4, Upper, 0);
+    EXPECT_EQ(apostrophe, "A\x81\x66" "B");
+}
+
+TEST(ConvertSentences, Table) {
+    RunTable({
+        {"ok? yes", "/M:S", "Ok? yes"},
+        {"ok! yes", "/M:S", "Ok! yes"},
+        {std::string("ok") + kIdeographicStop + "yes", "/M:S", std::string("Ok") + kIdeographicStop + "yes"},
+        {"note: this", "/M:S", "Note: This"},
+        {std::string("end") + kWideStop + "new", "/M:S", std::string("End") + kWideStop + "New"},
+        {std::string("end") + kWideColon + "new", "/M:S", std::string("End") + kWideColon + "New"},
+        // A refused word (a single letter) still uses up the sentence start.
+        {"x. a dog", "/M:S", "x. a dog"},
+        {"x. a dog", "/M:S/I", "X. A dog"},
+        {"HELLO WORLD. THIS IS A TEST.", "/M:S", "Hello world. This is A test."},
+        // Line breaks start a sentence only with ConsiderLfAsPunct.
+        {"one\ntwo\r\nthree", "/M:S", "One\ntwo\r\nthree"},
+        {"one\ntwo\r\nthree", "/M:S/F", "One\nTwo\r\nThree"},
+        {"one.\ntwo", "/M:S", "One.\nTwo"},
+        {"\n\n  one", "/M:S", "\n\n  One"},
+        // With quoted lines converted, a line break never starts a sentence.
+        {"one\ntwo", "/M:S/L/F", "One\ntwo"},
+        {"> quoted\nhello", "/M:S/F", "> quoted\nHello"},
+        {"> quoted\nhello", "/M:S", "> quoted\nHello"},
+        {"said: > x\nhello", "/M:S", "Said: > x\nhello"},
+    });
+}
+
+TEST(ConvertQuotedLines, DefaultMarks) {
+    std::string text = std::string("> HELLO WORLD\n") + "  " + kWideGreater + " HELLO\n|HELLO\n" +
+                       kWideBar + "HELLO\n:HELLO\n" + kWideColon + "HELLO\n" + kWideSpace +
+                       "\t>HELLO\nHELLO > WORLD";
+    std::string expected = text.substr(0, text.size() - 13) + "hello > world";
+    EXPECT_EQ(Convert(text, "/M:L"), expected);
+    EXPECT_EQ(Convert(text, "/M:L/L"), "> hello world\n  " + std::string(kWideGreater) +
+                                           " hello\n|hello\n" + kWideBar + "hello\n:hello\n" +
+                                           kWideColon + "hello\n" + kWideSpace +
+                                           "\t>hello\nhello > world");
+    RunTable({
+        {"> A\n\n  \n> B\r\nHELLO", "/M:L", "> A\n\n  \n> B\r\nhello"},
+        {"HI\n> HELLO", "/M:L", "hi\n> HELLO"},
+        {"HI\r\n\r\n", "/M:L", "hi\r\n\r\n"},
+        {">", "/M:L", ">"},
+        {"\n", "/M:L", "\n"},
+    });
+}
+
+TEST(ConvertQuotedLines, MarksFromTheHostIni) {
+    struct IniCase {
+        const char* Ini;
+        std::string Input;
+        std::string Expected;
+    } cases[] = {
+        {"[Option]\r\nInyouhu=#\r\n", "# HELLO\n> HELLO", "# HELLO\n> hello"},
+        {"[Option]\r\nInyouhu=\r\n", "> HELLO\n# HELLO", "> hello\n# hello"},
+        {"[Option]\r\nInyouhu=% \x81\x94\r\n", "\x81\x94HELLO\n%HELLO\n HELLO",
+         "\x81\x94HELLO\n%HELLO\n hello"},
+        {"[Other]\r\nInyouhu=#\r\n", "# HELLO\n> HELLO", "# hello\n> HELLO"},
+    };
+    std::string path = TempFile("qv_host.ini");
+    for (const IniCase& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        WriteFile(path, c.Ini);
+        EXPECT_EQ(Convert(c.Input, "/M:L", path.c_str()), c.Expected);
+    }
+    std::remove(path.c_str());
+    // A missing file gives the default marks.
+    EXPECT_EQ(Convert("> HELLO\n# HELLO", "/M:L", path.c_str()), "> HELLO\n# hello");
+}
+
+TEST(ConvertQuotedLines, ListIsReadOncePerProcess) {
+    std::string path = TempFile("qv_host_once.ini");
+    WriteFile(path, "[Option]\r\nInyouhu=#\r\n");
+    ResetEngineStateForTests();
+    EXPECT_TRUE(IsQuoteMark("#", path.c_str()));
+    WriteFile(path, "[Option]\r\nInyouhu=>\r\n");
+    EXPECT_TRUE(IsQuoteMark("#", path.c_str()));
+    EXPECT_FALSE(IsQuoteMark(">", path.c_str()));
+    ResetEngineStateForTests();
+    std::remove(path.c_str());
+}
+
+TEST(ConvertWords, Apostrophes) {
+    RunTable({
+        {"don't", "/M:U", "DON't"},
+        {"rock''n roll", "/M:U/E", "ROCK''n ROLL"},
+        {"'tis", "/M:U/E", "'TIS"},
+        {"dogs' home", "/M:U/E", "DOGS' HOME"},
+        // The width rule holds for apostrophes too.
+        {"don\x81\x66t", "/M:U/E", "DON\x81\x66t"},
+        {"don\x81\x66t", "/M:U/ZE", "DON\x81\x66T"},
+        {"don\x81\x66t", "/M:U/ZWE", "DON\x81\x66t"},
+        {"don\x81\x66t", "/M:U/Z", "DON\x81\x66t"},
+        {"a' b", "/M:U/E", "A' b"},
+        {"O'Neil", "/M:U/E", "O'NEIL"},
+        {"O'Neil", "/M:U", "O'Neil"},
+        {"it\x81\x66\x81\x66s", "/M:U/E", "IT\x81\x66\x81\x66s"},
+        {Wide("don't"), "/M:U/ZE", Wide("DON'T")},
+        {Wide("don") + "'t", "/M:U/ZWE", Wide("DON") + "'t"},
+    });
+}
+
+TEST(ConvertWords, WidthChanges) {
+    std::string mixed = Wide("ABC") + "def";
+    RunTable({
+        {mixed, "/M:C/ZX", Wide("A") + Wide("bc") + "def"},       // one word of 9 bytes
+        {mixed, "/M:C/ZWX", Wide("A") + Wide("bc") + "Def"},      // two words
+        {mixed, "/M:C/X", Wide("ABC") + "Def"},                   // two, the wide one refused
+        {"abc" + Wide("DEF"), "/M:U/ZX", "ABC" + Wide("DEF")},
+        {"abc" + Wide("def"), "/M:U/Z", "ABC" + Wide("DEF")},
+        {"abc" + Wide("def"), "/M:U", "ABC" + Wide("def")},
+        {Wide("a"), "/M:U/Z", Wide("a")},
+        {Wide("a"), "/M:U/ZI", Wide("A")},
+        {Wide("ab"), "/M:U/Z", Wide("AB")},
+        {"a", "/M:U", "a"},
+    });
+}
+
+TEST(ConvertWords, AddressesPassWhole) {
+    RunTable({
+        {"see http://Example.com/Path x", "/M:U", "SEE http://Example.com/Path x"},
+        {"HTTP://example", "/M:U", "HTTP://EXAMPLE"},
+        {"http example", "/M:U", "HTTP EXAMPLE"},
+        {"https://A.b/C\tnext", "/M:U", "https://A.b/C\tNEXT"},
+        {"ftp://A.b/C\nnext", "/M:U", "ftp://A.b/C\nNEXT"},
+        {"file://C:/Dir\"next", "/M:U", "file://C:/Dir\"NEXT"},
+        {"http://a.b'next", "/M:U", "http://a.b'NEXT"},
+        {std::string("http://a.b/") + kHiraganaA + kWideSpace + "Ab next", "/M:U",
+         std::string("http://a.b/") + kHiraganaA + kWideSpace + "Ab NEXT"},
+        {"go http://x.y/z. next", "/M:S", "Go http://x.y/z. next"},
+        {"mailto:Ann.B@Ex.com-next", "/M:U", "mailto:Ann.B@Ex.com-NEXT"},
+        {"mailto:Ann_next", "/M:U", "mailto:Ann_NEXT"},
+        {"http://example.com", "/M:U/U", "HTTP://EXAMPLE.COM"},
+        {"http:/", "/M:U", "HTTP:/"},
+        {"http://", "/M:U", "http://"},
+    });
+}
+
+TEST(ConvertWords, MixedCase) {
+    RunTable({
+        {"Hello HELLO hello", "/M:U", "Hello HELLO HELLO"},
+        {"Hello HELLO hello", "/M:U/X", "HELLO HELLO HELLO"},
+        {"hELLO", "/M:L", "hELLO"},
+        {"heLLo", "/M:L", "heLLo"},
+        {Wide("H") + "ello", "/M:U/Z", Wide("H") + "ello"},
+        {"H" + Wide("ELLO"), "/M:L/Z", "h" + Wide("ello")},
+        {Wide("HELLO"), "/M:L/Z", Wide("hello")},
+    });
+}
+
+TEST(ConvertWorkBuffer, Layout) {
+    HeapHandle heap = PlatformCreateHeap();
+    const char source[] = "ab\x82";
+    auto* text = static_cast<char*>(PlatformAlloc(heap, sizeof source));
+    std::memcpy(text, source, sizeof source);
+    uint32_t length = 99;
+    ASSERT_TRUE(PrepareWorkBuffer(heap, text, nullptr, length));
+    ASSERT_EQ(length, 3u);
+    for (uint32_t i = 0; i <= length; ++i) EXPECT_EQ(text[i], 0) << i;
+    EXPECT_EQ(std::memcmp(text + length + 2, source, sizeof source), 0);
+    PlatformDestroyHeap(heap);
+
+    uint32_t size = 0;
+    EXPECT_TRUE(WorkBufferSize(0, &size));
+    EXPECT_EQ(size, 10u);
+    EXPECT_TRUE(WorkBufferSize(1073741821u, &size));
+    EXPECT_EQ(size, 0xFFFFFFFEu);
+    EXPECT_FALSE(WorkBufferSize(1073741822u, &size));
+    EXPECT_FALSE(WorkBufferSize(uint64_t{1} << 33, &size));
+}
+
+TEST(ConvertWorkBuffer, FailedGrowthReportsAndLeavesTheText) {
+    TestHooks::Reset();
+    static CaseTool tool;
+    std::memset(&tool, 0, sizeof tool);
+    tool.Options = Options("/M:U");
+    tool.Link.Heap = PlatformCreateHeap();
+    tool.Link.HostWindow = TestWindow();
+    auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 6));
+    std::memcpy(text, "hello", 6);
+    char* before = text;
+    ASSERT_TRUE(TestHooks::FailAllocation(1));
+    EXPECT_FALSE(tool.ConvertText(text));
+    EXPECT_EQ(text, before);
+    EXPECT_STREQ(text, "hello");
+    ASSERT_EQ(TestHooks::Boxes().size(), 1u);
+    EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextNoMemory);
+    EXPECT_EQ(TestHooks::Boxes()[0].Caption, kAppName);
+    EXPECT_EQ(TestHooks::Boxes()[0].Style, kBoxError);
+    EXPECT_EQ(TestHooks::Boxes()[0].Owner, TestWindow());
+    PlatformDestroyHeap(tool.Link.Heap);
+    TestHooks::Reset();
+}
+
+// Invalid and truncated Shift_JIS passes byte for byte.
+TEST(ConvertWorkBuffer, InvalidShiftJisPassesUnchanged) {
+    RunTable({
+        {"ab\x82", "/M:U", "AB\x82"},
+        {"ab\x82\nCD", "/M:L", "ab\x82\ncd"},
+        {"\xFF\xFD\x80\xA0 ok", "/M:U", "\xFF\xFD\x80\xA0 OK"},
+        {"\xB1\xB2 ok", "/M:U", "\xB1\xB2 OK"},
+        {"\x82\x60\x82", "/M:L/ZI", "\x82\x81\x82"},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Helpers for the engine's tests: options from the tool's own switches, a
+// conversion through CaseTool::ConvertText on a heap of its own, Shift_JIS
+// text builders, and temporary keyword and ini files.
+#pragma once
+
+#include "app/CaseTool.h"
+#include "convert/Keywords.h"
+#include "convert/Pass.h"
+#include "platform/TestHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace convert_test {
+
+// The options that the tool's switch parser gives for `switches`.
+inline ToolOptions Options(const std::string& switches) {
+    static CaseTool tool;
+    std::memset(&tool, 0, sizeof tool);
+    tool.Args.SplitLine(("quorvale " + switches).c_str());
+    tool.ParseSwitches();
+    tool.Args.Free();
+    return tool.Options;
+}
+
+struct Converted {
+    bool Ok;
+    std::string Text;
+    std::vector<TestHooks::BoxRecord> Boxes;
+};
+
+inline WindowHandle TestWindow() { return reinterpret_cast<WindowHandle>(0x4321); }
+
+// Converts `input` with `options`; the host's ini path is `iniPath` (may be
+// null). The quote marks and the keyword table are loaded anew. Checks that the result ends inside the block's first 2L+1 bytes.
+inline Converted Convert(const std::string& input, const ToolOptions& options,
+                         const char* iniPath = nullptr) {
+    TestHooks::Reset();
+    ResetEngineStateForTests();   // quote marks and keywords are read anew
+    static CaseTool tool;
+    std::memset(&tool, 0, sizeof tool);
+    tool.Options = options;
+    tool.Link.Heap = PlatformCreateHeap();
+    tool.Link.HostWindow = TestWindow();
+    tool.Link.IniPath = const_cast<char*>(iniPath);
+    auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, static_cast<uint32_t>(input.size() + 1)));
+    std::memcpy(text, input.c_str(), input.size() + 1);
+    Converted result;
+    result.Ok = tool.ConvertText(text);
+    result.Text = text;
+    if (result.Ok) {
+        EXPECT_LE(result.Text.size(), 2 * input.size());
+    }
+    result.Boxes = TestHooks::Boxes();
+    PlatformDestroyHeap(tool.Link.Heap);
+    TestHooks::Reset();
+    return result;
+}
+
+inline std::string Convert(const std::string& input, const std::string& switches,
+                           const char* iniPath = nullptr) {
+    Converted c = Convert(input, Options(switches), iniPath);
+    EXPECT_TRUE(c.Ok);
+    return c.Text;
+}
+
+// ASCII letters and digits to their full-width Shift_JIS forms; the
+// apostrophe to the full-width right single quotation mark, a space to the
+// full-width space; everything else unchanged.
+inline std::string Wide(const std::string& ascii) {
+    std::string out;
+    for (unsigned char c : ascii) {
+        if (c >= 'A' && c <= 'Z') out += {'\x82', static_cast<char>(0x60 + (c - 'A'))};
+        else if (c >= 'a' && c <= 'z') out += {'\x82', static_cast<char>(0x81 + (c - 'a'))};
+        else if (c >= '0' && c <= '9') out += {'\x82', static_cast<char>(0x4F + (c - '0'))};
+        else if (c == '\'') out += "\x81\x66";
+        else if (c == ' ') out += "\x81\x40";
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// Some Shift_JIS characters by name.
+constexpr const char kHiraganaA[] = "\x82\xA0";        // あ
+constexpr const char kIdeographicStop[] = "\x81\x42";  // 。
+constexpr const char kWideStop[] = "\x81\x44";         // ．
+constexpr const char kWideColon[] = "\x81\x46";        // ：
+constexpr const char kWideGreater[] = "\x81\x84";      // ＞
+constexpr const char kWideBar[] = "\x81\x62";          // ｜
+constexpr const char kWideSpace[] = "\x81\x40";        // full-width space
+constexpr const char kKanji[] = "\x8A\xBF";            // 漢
+
+inline std::string TempFile(const char* name) { return testing::TempDir() + name; }
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Points the engine at a fresh keyword file holding `bytes` (and forgets the
+// table and the quote marks loaded before).
+class KeywordFile {
+public:
+    explicit KeywordFile(const std::string& bytes, const char* name = "qv_keywords.kwd")
+        : Path(TempFile(name)) {
+        WriteFile(Path, bytes);
+        ResetEngineStateForTests();
+        SetKeywordFilePath(Path.c_str());
+    }
+    ~KeywordFile() {
+        ResetEngineStateForTests();
+        SetKeywordFilePath(nullptr);
+        std::remove(Path.c_str());
+    }
+    KeywordFile(const KeywordFile&) = delete;
+    KeywordFile& operator=(const KeywordFile&) = delete;
+    std::string Path;
+};
+
+}  // namespace convert_test
