@@ -22,6 +22,10 @@ struct CaseTool {
     // Runs the settings dialog; 2 when it was cancelled, closed or could not
     // be created.
     intptr_t RunSettingsDialog(void* instance);
+    // One message of the settings dialog: 0 to go on, 1 to end it with OK,
+    // 2 to end it with Cancel.
+    intptr_t HandleSettingsMessage(void* dialog, unsigned message, uintptr_t wParam,
+                                   intptr_t lParam);
 
     // The text to convert (a block of Link.Heap), or null; sets Options.Selection.
     char* ReadSourceText();
