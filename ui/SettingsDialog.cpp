@@ -1,5 +1,233 @@
-// Placeholder until the settings dialog exists: the dialog cannot be shown,
-// so an invocation that asks for it ends without converting anything.
-#include "app/CaseTool.h"
+// The settings dialog: shows the mode and the nine options, loads them from
+// the tool's ini file over the command-line values, and stores the choice on
+// OK. The dialog is the only reader and writer of that ini file.
+#include <windows.h>
 
-intptr_t CaseTool::RunSettingsDialog(void*) { return 2; }
+#include <cstring>
+
+#include "app/CaseTool.h"
+#include "app/Texts.h"
+#include "host/Win32Helpers.h"
+#include "ui/resource.h"
+
+namespace {
+
+constexpr const char kIniSection[] = "Option";
+constexpr const char kIniModeKey[] = "Editmode";
+// The flag keys, in the order of the option flags and of check boxes 1007-1015.
+constexpr const char* const kIniFlagKeys[kOptionFlagCount] = {
+    "ProcessIndependentLetter", "ProcessZenChar",   "DistinguishingCharWidth",
+    "ProcessCaseMixedWord",     "ProcessURLString", "ProcessQuotedLine",
+    "ProcessKeywordFile",       "ConsiderQuotationAsEnglishWord", "ConsiderLfAsPunct",
+};
+
+constexpr DWORD kAnimationMilliseconds = 120;
+constexpr DWORD kOpenAnimation = AW_ACTIVATE | AW_CENTER;   // grow from the centre
+constexpr DWORD kCloseAnimation = AW_HIDE | AW_CENTER;      // shrink into the centre
+
+// The tool's ini file: the executable's path with its last three characters
+// replaced by "ini". Formed anew each time the dialog initialises; empty when
+// the executable's path could not be had whole, and then nothing is read or
+// written.
+char ToolIniPath[kPathBufferSize];
+
+// The CaseTool of the running dialog, from WM_INITDIALOG until the dialog
+// has ended. Only one settings dialog exists at a time.
+CaseTool* DialogTool = nullptr;
+
+// Fills ToolIniPath. A path that GetModuleFileNameA had to cut is refused
+// rather than turned into the name of some other file.
+void FormToolIniPath() {
+    ToolIniPath[0] = '\0';
+    DWORD length = GetModuleFileNameA(nullptr, ToolIniPath, sizeof ToolIniPath);
+    if (length < 3 || length >= sizeof ToolIniPath) {
+        ToolIniPath[0] = '\0';
+        return;
+    }
+    ToolIniPath[length] = '\0';
+    std::memcpy(ToolIniPath + length - 3, "ini", 3);
+}
+
+bool IsChecked(HWND dialog, int id) {
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+// The mode of the first selected radio button, tested in id order; -1 when
+// none is selected.
+int SelectedMode(HWND dialog) {
+    for (int mode = 0; mode <= IDC_MODE_LAST - IDC_MODE_FIRST; ++mode) {
+        if (IsChecked(dialog, IDC_MODE_FIRST + mode)) return mode;
+    }
+    return -1;
+}
+
+// Enables or disables the four check boxes whose options do not apply to
+// every mode, after the first selected radio button. Their check marks stay.
+void UpdateOptionControls(HWND dialog) {
+    struct Row {
+        bool CharWidth, CaseMixedWord, Quotation, LfAsPunct;
+    };
+    static constexpr Row kRows[] = {
+        {false, false, false, false},   // Upper
+        {false, false, false, false},   // Lower
+        {true, true, true, false},      // WordCaps
+        {false, true, true, true},      // SentenceCaps
+    };
+    int mode = SelectedMode(dialog);
+    if (mode < 0) return;
+    const Row& row = kRows[mode];
+    EnableWindow(GetDlgItem(dialog, IDC_DISTINGUISHING_CHAR_WIDTH), row.CharWidth);
+    EnableWindow(GetDlgItem(dialog, IDC_PROCESS_CASE_MIXED_WORD), row.CaseMixedWord);
+    EnableWindow(GetDlgItem(dialog, IDC_CONSIDER_QUOTATION), row.Quotation);
+    EnableWindow(GetDlgItem(dialog, IDC_CONSIDER_LF_AS_PUNCT), row.LfAsPunct);
+}
+
+// Moves `window` across the middle of `reference` (the primary display's work
+// area when null), a third (`oneThird`) or a half of the free height below the
+// top. No clamping: a window larger than the reference reaches past it.
+void CenterWindowOver(HWND window, HWND reference, bool oneThird) {
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    int width = placed.right - placed.left;
+    int height = placed.bottom - placed.top;
+
+    RECT area{};
+    if (!reference || !GetWindowRect(reference, &area)) {
+        area = RECT{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    }
+    int divisor = oneThird ? 3 : 2;
+    int x = area.left + ((area.right - area.left) - width) / 2;
+    int y = area.top + ((area.bottom - area.top) - height) / divisor;
+    MoveWindow(window, x, y, width, height, FALSE);
+}
+
+// Plays AnimateWindow when user32 has it (looked up at each call); otherwise
+// the window is simply shown and hidden by the dialog manager. An animation
+// shows or hides the window and so sends WM_SHOWWINDOW again, which would
+// come back here: a call made while one is playing does nothing.
+void AnimateDialog(HWND window, DWORD milliseconds, DWORD flags) {
+    using AnimateWindowFunction = BOOL(WINAPI*)(HWND, DWORD, DWORD);
+    static bool playing = false;
+    if (playing) return;
+    AnimateWindowFunction animate =
+        LookUpFunction<AnimateWindowFunction>(GetModuleHandleA("user32"), "AnimateWindow");
+    if (!animate) return;
+    playing = true;
+    animate(window, milliseconds, flags);
+    playing = false;
+}
+
+// Hands every message to the CaseTool kept on WM_INITDIALOG and ends the
+// dialog when it asks. The dialog manager sends some messages (WM_SETFONT
+// among them) before WM_INITDIALOG; they find no CaseTool yet and go to the
+// default handling. Always FALSE, WM_INITDIALOG included, so the dialog
+// manager does its default work for every message.
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) DialogTool = reinterpret_cast<CaseTool*>(lParam);
+    if (!DialogTool) return FALSE;
+    intptr_t result = DialogTool->HandleSettingsMessage(dialog, message, wParam, lParam);
+    if (result == 1 || result == 2) EndDialog(dialog, result);
+    return FALSE;
+}
+
+}  // namespace
+
+intptr_t CaseTool::RunSettingsDialog(void* instance) {
+    INT_PTR result = DialogBoxParamA(static_cast<HINSTANCE>(instance),
+                                     MAKEINTRESOURCEA(IDD_SETTINGS),
+                                     static_cast<HWND>(Link.HostWindow), SettingsDialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+    DialogTool = nullptr;
+    if (result == -1) {
+        // ダイアログの起動に失敗しました。
+        PlatformMessageBox(Link.HostWindow, kTextDialogFailed, kAppName, kBoxInformation);
+        return 2;
+    }
+    return result;
+}
+
+intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr_t wParam,
+                                         intptr_t) {
+    HWND dialog = static_cast<HWND>(window);
+    switch (message) {
+    case WM_INITDIALOG: {
+        HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+        HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUORVALE));
+        SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(icon)));
+        CenterWindowOver(dialog, static_cast<HWND>(Link.HostWindow), true);
+
+        FormToolIniPath();
+        if (ToolIniPath[0]) {
+            int stored = static_cast<int>(
+                GetPrivateProfileIntA(kIniSection, kIniModeKey, Options.Mode, ToolIniPath));
+            switch (stored) {
+            case Upper: Options.Mode = Upper; break;
+            case Lower: Options.Mode = Lower; break;
+            case SentenceCaps: Options.Mode = SentenceCaps; break;
+            default: Options.Mode = WordCaps; break;
+            }
+            for (int k = 0; k < kOptionFlagCount; ++k) {
+                uint8_t& flag = OptionFlag(Options, k);
+                flag = GetPrivateProfileIntA(kIniSection, kIniFlagKeys[k], flag, ToolIniPath) != 0;
+            }
+        }
+
+        CheckRadioButton(dialog, IDC_MODE_FIRST, IDC_MODE_LAST, IDC_MODE_FIRST + Options.Mode);
+        for (int k = 0; k < kOptionFlagCount; ++k) {
+            CheckDlgButton(dialog, IDC_OPTION_FIRST + k,
+                           OptionFlag(Options, k) ? BST_CHECKED : BST_UNCHECKED);
+        }
+        UpdateOptionControls(dialog);
+        return 0;
+    }
+    case WM_SHOWWINDOW:
+        AnimateDialog(dialog, kAnimationMilliseconds, kOpenAnimation);
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK: {
+            int mode = SelectedMode(dialog);
+            if (mode < 0) {
+                // 「変換種別」 を指定してください。
+                PlatformMessageBox(dialog, kTextChooseMode, kAppName, kBoxInformation);
+                return 0;
+            }
+            Options.Mode = static_cast<EditMode>(mode);
+            // Disabled boxes count too: their marks are kept and applied.
+            for (int k = 0; k < kOptionFlagCount; ++k) {
+                OptionFlag(Options, k) = IsChecked(dialog, IDC_OPTION_FIRST + k) ? 1 : 0;
+            }
+            if (ToolIniPath[0]) {
+                // Failed writes are not reported: the conversion still runs
+                // with the chosen values.
+                const char modeText[2] = {static_cast<char>('0' + mode), '\0'};
+                WritePrivateProfileStringA(kIniSection, kIniModeKey, modeText, ToolIniPath);
+                for (int k = 0; k < kOptionFlagCount; ++k) {
+                    WritePrivateProfileStringA(kIniSection, kIniFlagKeys[k],
+                                               OptionFlag(Options, k) ? "1" : "0", ToolIniPath);
+                }
+            }
+            AnimateDialog(dialog, kAnimationMilliseconds, kCloseAnimation);
+            return 1;
+        }
+        case IDCANCEL:
+            SendMessageA(dialog, WM_CLOSE, 0, 0);
+            return 0;
+        case IDC_MODE_UPPER:
+        case IDC_MODE_LOWER:
+        case IDC_MODE_WORDCAPS:
+        case IDC_MODE_SENTENCECAPS:
+            UpdateOptionControls(dialog);
+            return 0;
+        default:
+            return 0;
+        }
+    case WM_CLOSE:
+        // The Cancel button, Escape, the close box and the system menu.
+        AnimateDialog(dialog, kAnimationMilliseconds, kCloseAnimation);
+        return 2;
+    default:
+        return 0;
+    }
+}
