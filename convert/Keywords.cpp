@@ -492,8 +492,19 @@ int32_t KeywordTable::FindEntry(const char* text) const {
     if (best < 0) return -1;
     uint32_t last = static_cast<uint32_t>(best);
     if (!x.AnyAfterTextBefore(text, last)) return static_cast<int32_t>(last);
-    uint32_t stop = x.FirstAfterText(text, last);
-    best = -1;
+    return FindEntryBefore(text, x.FirstAfterText(text, last));
+}
+
+int32_t KeywordTable::FindEntryBySearch(const char* text) const {
+    if (EntryCount == 0) return -1;
+    if (!Index) return WalkEntries(text);
+    return FindEntryBefore(text, Index->FirstAfterText(text, EntryCount));
+}
+
+// The last candidate equal to its cut of the text below `stop`.
+int32_t KeywordTable::FindEntryBefore(const char* text, uint32_t stop) const {
+    const KeywordIndex& x = *Index;
+    int64_t best = -1;
     x.ForEachCandidate(text, [&](uint32_t e) {
         if (e < stop && e > best && x.Compare(text, e) == 0) best = e;
     });

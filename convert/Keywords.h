@@ -42,6 +42,13 @@ struct KeywordTable {
     // The same answer by the plain walk over every entry, in order, until one
     // sorts after the text. The reference for FindEntry and its fallback.
     int32_t WalkEntries(const char* text) const;
+    // The same answer once more, always with the binary search per character
+    // count for the first entry that sorts after the text (FindEntry needs it
+    // only where the order is not character by character). For tests.
+    int32_t FindEntryBySearch(const char* text) const;
+
+private:
+    int32_t FindEntryBefore(const char* text, uint32_t stop) const;
 };
 
 // The process-wide table.

@@ -1,0 +1,203 @@
+// The keyword file: loading, matching in the pass, and the indexed lookup
+// against the plain walk over random keyword sets. Natively against the
+// portable comparison; cross-built under Wine against CompareStringA.
+#include "ConvertTestSupport.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using namespace convert_test;
+
+std::vector<std::string> LoadedEntries() {
+    KeywordTable& table = Keywords();
+    if (!table.IsLoaded) table.Load();
+    std::vector<std::string> entries;
+    for (uint32_t i = 0; i < table.EntryCount; ++i) entries.push_back(table.Entries[i]);
+    return entries;
+}
+
+TEST(KeywordFile, LineEndsAndBlankLines) {
+    std::vector<std::string> expected;
+    {
+        KeywordFile file("Beta\r\nalpha\r\n\r\n  \t\r\n\x81\x40 \r\nGamma Ray\r\n");
+        expected = LoadedEntries();
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(expected[0], "alpha");
+    EXPECT_EQ(expected[1], "Beta");
+    EXPECT_EQ(expected[2], "Gamma Ray");
+    const char* variants[] = {
+        "Beta\nalpha\n\n  \t\n\x81\x40 \nGamma Ray",
+        "Beta\ralpha\r\r  \t\r\x81\x40 \rGamma Ray\r\r",
+        "\n\nGamma Ray\nalpha\r\n\n\rBeta\n",
+        "Beta\nalpha\nGamma Ray\n\0ignored\n",
+    };
+    for (const char* v : variants) {
+        SCOPED_TRACE(v);
+        size_t length = std::strlen(v);
+        if (std::strcmp(v, variants[3]) == 0) length += 9;
+        KeywordFile file(std::string(v, length));
+        EXPECT_EQ(LoadedEntries(), expected);
+    }
+}
+
+TEST(KeywordFile, NoKeywords) {
+    const char* contents[] = {"", "\r\n\r\n", "  \n\t\n\x81\x40\n"};
+    for (const char* c : contents) {
+        KeywordFile file(c);
+        EXPECT_TRUE(LoadedEntries().empty());
+        EXPECT_EQ(Keywords().Entries, nullptr);
+        EXPECT_EQ(Keywords().TextBlock, nullptr);
+        EXPECT_EQ(Convert("data", "/M:U/K"), "DATA");
+    }
+    {
+        KeywordFile file("Data");
+        std::remove(file.Path.c_str());
+        Converted c = Convert("data", Options("/M:U/K"));
+        EXPECT_EQ(c.Text, "DATA");
+        EXPECT_TRUE(c.Boxes.empty());
+        EXPECT_TRUE(Keywords().IsLoaded);
+    }
+}
+
+TEST(KeywordFile, PathBesideTheExecutable) {
+    TestHooks::SetExecutablePath("C:\\Tools\\Quorvale.exe");
+    char path[kPathBufferSize];
+    KeywordFilePath(path);
+    EXPECT_STREQ(path, "C:\\Tools\\Quorvale.kwd");
+    TestHooks::SetExecutablePath("C:\\\x83\x5C\x83\x74\x83\x67\\a\x83\x5C");   // ends in a pair
+    KeywordFilePath(path);
+    EXPECT_STREQ(path, "C:\\\x83\x5C\x83\x74\x83\x67kwd");
+    TestHooks::Reset();
+}
+
+TEST(KeywordMatch, InThePass) {
+    KeywordFile file("DataFlow\nData\nNew York\nhttp\niPhone\nFoo \n Bar\nX\n"
+                     "\x82\x6D\x82\x60\x82\x72\x82\x60\n");   // ＮＡＳＡ
+    struct Case {
+        std::string Input;
+        const char* Switches;
+        std::string Expected;
+    } cases[] = {
+        {"dataflow DATAFLOW " + Wide("DATAFLOW"), "/M:L/K", "DataFlow DataFlow DataFlow"},
+        {"DATABASE data2 data's data" + std::string(kHiraganaA), "/M:L/K",
+         "database Data2 Data's Data" + std::string(kHiraganaA)},
+        {"data alone", "/M:U/K", "Data ALONE"},
+        {"new york, NEW YORKER", "/M:L/K", "New York, new yorker"},
+        {Wide("AB") + "data", "/M:L/ZWK", Wide("ab") + "Data"},
+        {"x y", "/M:L/K", "X y"},
+        {"x", "/M:L/K", "X"},
+        {"http://EXAMPLE.COM", "/M:L/K", "http://example.com"},
+        {"iphone is good. iphone rocks", "/M:S/K", "iPhone is good. iPhone rocks"},
+        {"end. iphone rocks", "/M:S/K", "End. iPhone rocks"},
+        {"nasa", "/M:L/K", "\x82\x6D\x82\x60\x82\x72\x82\x60"},
+        // The trailing space belongs to the match; a letter behind it refuses it.
+        {"foo 1 foo bar foo", "/M:U/K", "Foo 1 FOO BAR FOO"},
+        {"bar", "/M:U/K", "BAR"},
+        {"Hello data", "/M:U/K", "Hello Data"},
+        {"data", "/M:U", "DATA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
+        EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
+    }
+}
+
+// A shrinking replacement narrows the distance between the output and the
+// unread source; later copies must still move correctly.
+TEST(KeywordMatch, OverlappingCopiesAfterShrinking) {
+    KeywordFile file("Ab\n");
+    std::string text, expected;
+    for (int i = 0; i < 200; ++i) {
+        text += Wide("ab") + " some words here, " + kKanji + " ";
+        expected += "Ab SOME WORDS HERE, " + std::string(kKanji) + " ";
+    }
+    EXPECT_EQ(Convert(text, "/M:U/ZK"), expected);
+}
+
+// The pieces random keywords and texts are built from: letters of both
+// widths and cases, and characters the comparison may treat specially.
+const char* const kPieces[] = {
+    "a", "b", "c", "A", "B", "C", "\x82\x81", "\x82\x61", "\x82\x62",   // ａ Ｂ Ｃ
+    "a", "b", "B", " ", "-", "'", "1", "\x82\x50",                      // １
+    "\x82\xA0", "\x83\x41", "\xB1", "\xDE", "\x81\x5B", "\x8A\xBF",     // あ ア ｱ ﾞ ー 漢
+    "\x82\xA9", "\x82\xAA", "\x81\x4A",                                 // か が ゛
+    "\x81\x66", "\x81\x44", "\x81\x40", "\x01", "\t", "\x7F", "\x80", ".", "_",
+};
+constexpr size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
+constexpr size_t kLetterPieces = 12;   // the first pieces are letters
+
+std::string RandomString(std::mt19937& rng, size_t minPieces, size_t maxPieces, bool letterFirst) {
+    std::uniform_int_distribution<size_t> count(minPieces, maxPieces);
+    std::uniform_int_distribution<size_t> any(0, kPieceCount - 1), letter(0, kLetterPieces - 1);
+    std::uniform_int_distribution<int> coin(0, 2);
+    std::string s;
+    size_t n = count(rng);
+    for (size_t i = 0; i < n; ++i)
+        s += kPieces[(i == 0 && letterFirst) || coin(rng) != 0 ? letter(rng) : any(rng)];
+    return s;
+}
+
+// Flips case and width of the ASCII and full-width letters at random.
+std::string Disguise(std::mt19937& rng, const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        bool flip = (rng() & 1) != 0;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            char lower = static_cast<char>(c | 0x20);
+            out += flip ? Wide(std::string(1, (rng() & 1) ? lower : static_cast<char>(lower - 32)))
+                        : std::string(1, static_cast<char>(c));
+        } else if (c >= 0x81 && i + 1 < s.size()) {
+            out += s.substr(i, 2);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
+    std::mt19937 rng(20260102);
+#ifdef _WIN32
+    const int sets = 60;     // CompareStringA under Wine is slow; the walk costs one per entry
+#else
+    const int sets = 400;
+#endif
+    long matches = 0, total = 0;
+    for (int set = 0; set < sets; ++set) {
+        std::vector<std::string> keywords;
+        size_t count = 1 + rng() % (set % 4 == 0 ? 200 : 30);
+        for (size_t i = 0; i < count; ++i) keywords.push_back(RandomString(rng, 1, 5, rng() % 8 != 0));
+        std::string file;
+        for (const std::string& k : keywords) file += k + "\n";
+        KeywordFile table(file, "qv_random.kwd");
+        const KeywordTable& t = Keywords();
+        const_cast<KeywordTable&>(t).Load();
+        ASSERT_NE(t.Index, nullptr);
+        for (int i = 0; i < 150; ++i) {
+            std::string text;
+            switch (i % 3) {
+                case 0: text = RandomString(rng, 1, 8, true); break;
+                case 1: text = Disguise(rng, keywords[rng() % keywords.size()]) + RandomString(rng, 0, 3, false); break;
+                default: {
+                    const std::string& k = keywords[rng() % keywords.size()];
+                    text = Disguise(rng, k.substr(0, 1 + rng() % k.size()));
+                    break;
+                }
+            }
+            int32_t walked = t.WalkEntries(text.c_str());
+            ASSERT_EQ(t.FindEntry(text.c_str()), walked) << "set " << set << " text " << text;
+            ASSERT_EQ(t.FindEntryBySearch(text.c_str()), walked) << "set " << set << " text " << text;
+            matches += walked >= 0;
+            ++total;
+        }
+    }
+    // The sets must exercise matches, not only misses.
+    EXPECT_GT(matches, total / 5);
+}
+
+}  // namespace
