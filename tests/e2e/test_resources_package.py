@@ -1,0 +1,71 @@
+"""The release archive made by scripts/package: its three files, the texts in
+Shift_JIS with CR LF line ends, and the program with its resources.
+
+Uses the Win32 tree of QUORVALE_BUILD (default build/win32) and writes the
+archive into a temporary folder, not into dist/.
+"""
+
+import os
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("QUORVALE_BUILD", os.path.join(ROOT, "build", "win32"))
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        env = dict(os.environ, QUORVALE_BUILD=BUILD, QUORVALE_DIST=cls.folder.name)
+        subprocess.run([os.path.join(ROOT, "scripts", "package")], env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+        cls.archive = zipfile.ZipFile(os.path.join(cls.folder.name, "Quorvale-0.14.zip"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.archive.close()
+        cls.folder.cleanup()
+
+    def test_holds_the_three_files(self):
+        self.assertEqual(sorted(self.archive.namelist()),
+                         ["Quorvale.exe", "Quorvale.kwd", "Quorvale.txt"])
+        exe = self.archive.read("Quorvale.exe")
+        self.assertEqual(exe[:2], b"MZ")
+        # The stripped program keeps its resources: the dialog's caption in UTF-16.
+        self.assertIn("大文字小文字変換の設定".encode("utf-16-le"), exe)
+
+    def test_texts_are_shift_jis_with_cr_lf(self):
+        for name, sample in (("Quorvale.txt", "大文字小文字の変換"), ("Quorvale.kwd", "JavaScript")):
+            with self.subTest(name=name):
+                data = self.archive.read(name)
+                self.assertNotIn(b"\xef\xbb\xbf", data[:3])           # no UTF-8 mark
+                text = data.decode("cp932")                           # strict
+                self.assertIn(sample, text)
+                self.assertTrue(data.endswith(b"\r\n"))
+                self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
+                self.assertEqual(data.count(b"\r"), data.count(b"\r\n"))
+
+    def test_guide_covers_switches_ini_keywords_and_exit_codes(self):
+        guide = self.archive.read("Quorvale.txt").decode("cp932")
+        for needed in ["/M:U", "/M:L", "/M:C", "/M:S", "/D", "/I", "/Z", "/W", "/X", "/U",
+                       "/L", "/K", "/E", "/F", "[Option]", "Editmode", "ConsiderLfAsPunct",
+                       "Quorvale.kwd", "Quorvale.ini", "終了コード", "-1"]:
+            self.assertIn(needed, guide)
+
+    def test_sample_keywords_are_plain_lines(self):
+        lines = self.archive.read("Quorvale.kwd").decode("cp932").split("\r\n")
+        self.assertEqual(lines[-1], "")
+        keywords = lines[:-1]
+        self.assertTrue(keywords)
+        for keyword in keywords:
+            with self.subTest(keyword=keyword):
+                # Only a keyword that begins with a letter can ever match.
+                self.assertRegex(keyword, r"^[A-Za-z]")
+                self.assertEqual(keyword, keyword.strip())
+
+
+if __name__ == "__main__":
+    unittest.main()
