@@ -162,11 +162,7 @@ std::string Disguise(std::mt19937& rng, const std::string& s) {
 
 TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     std::mt19937 rng(20260102);
-#ifdef _WIN32
-    const int sets = 60;     // CompareStringA under Wine is slow; the walk costs one per entry
-#else
     const int sets = 400;
-#endif
     long matches = 0, total = 0;
     for (int set = 0; set < sets; ++set) {
         std::vector<std::string> keywords;

@@ -1,0 +1,197 @@
+// quorvale-convert [SWITCH]... [--keywords FILE] [--host-ini FILE] < in.txt > out.txt
+//
+// Converts Shift_JIS text from stdin to stdout with the tool's own engine and
+// switches. The switches are joined behind a program path and go through the
+// tool's splitter and switch parser, so that they mean what they mean to the
+// tool; /D is accepted and ignored. Exit codes: 0 done, 1 a failure while
+// reading, converting or writing, 2 a usage error (an unrecognised switch, a
+// missing file, a NUL byte in the input). On any error nothing is written to
+// stdout.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "app/CaseTool.h"
+#include "convert/Pass.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr const char kProgram[] = "quorvale-convert";
+
+constexpr const char kUsage[] =
+    "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--host-ini FILE] < in.txt > out.txt\n"
+    "  SWITCH           the tool's switches: /M:U /M:L /M:C /M:S, and /I /Z /W /X /U /L /K /E /F\n"
+    "                   (upper case sets an option, lower case clears it; /D is ignored)\n"
+    "  --keywords FILE  the keyword file used with /K (default: beside this program)\n"
+    "  --host-ini FILE  the host's ini file with the quote marks (default: > | : and their\n"
+    "                   full-width forms)\n"
+    "Reads Shift_JIS text on stdin and writes the converted text to stdout.\n";
+
+CaseTool g_Tool;
+bool g_Parsing = false;
+int g_BadArguments = 0;
+int g_LastReported = -1;
+
+// Message boxes become lines on stderr. While the switches are parsed, a box
+// reports an unrecognised argument; its text begins with the argument's index.
+void PrintMessage(WindowHandle, const char* text, const char*, unsigned) {
+    if (g_Parsing) {
+        int index = std::atoi(text);
+        ++g_BadArguments;
+        if (index == g_LastReported) return;   // one line per argument, not per letter
+        g_LastReported = index;
+        const char* argument =
+            index > 0 && index < g_Tool.Args.Count ? g_Tool.Args.Items[index] : text;
+        std::fprintf(stderr, "%s: unrecognised switch or letter in '%s'\n", kProgram, argument);
+        return;
+    }
+    std::fprintf(stderr, "%s: not enough memory to convert the text\n", kProgram);
+}
+
+bool IsReadableFile(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// Reads all of stdin into a block of `heap`, NUL-terminated. Null on failure
+// (reported). `length` receives the bytes read.
+char* ReadInput(HeapHandle heap, uint64_t& length) {
+    constexpr uint64_t kLimit = 0xFFFFFF00u;
+    uint64_t capacity = uint64_t{1} << 16;
+    struct stat info;
+    if (fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0)
+        capacity = static_cast<uint64_t>(info.st_size) + 1;
+    if (capacity > kLimit) capacity = kLimit;
+    auto* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(capacity)));
+    length = 0;
+    while (block) {
+        if (length + 1 >= capacity) {
+            int c = std::fgetc(stdin);
+            if (c == EOF) break;
+            if (capacity >= kLimit) {
+                std::fprintf(stderr, "%s: the input is too large\n", kProgram);
+                return nullptr;
+            }
+            uint64_t grown = capacity * 2 < kLimit ? capacity * 2 : kLimit;
+            block = static_cast<char*>(PlatformReAlloc(heap, block, static_cast<uint32_t>(grown)));
+            if (!block) break;
+            capacity = grown;
+            block[length++] = static_cast<char>(c);
+            continue;
+        }
+        size_t got = std::fread(block + length, 1, static_cast<size_t>(capacity - 1 - length), stdin);
+        length += got;
+        if (got == 0) break;
+    }
+    if (!block) {
+        std::fprintf(stderr, "%s: not enough memory to read the input\n", kProgram);
+        return nullptr;
+    }
+    if (std::ferror(stdin)) {
+        std::fprintf(stderr, "%s: cannot read the input: %s\n", kProgram, std::strerror(errno));
+        return nullptr;
+    }
+    block[length] = '\0';
+    return block;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const char* keywords = nullptr;
+    const char* hostIni = nullptr;
+    std::string line = kProgram;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--keywords" || arg == "--host-ini") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: %s needs a file\n%s", kProgram, argv[i], kUsage);
+                return 2;
+            }
+            (arg == "--keywords" ? keywords : hostIni) = argv[++i];
+            continue;
+        }
+        line += ' ';
+        line += arg;
+    }
+
+    PlatformSetMessageSink(PrintMessage);
+    g_Tool.Args.SplitLine(line.c_str());
+    g_Parsing = true;
+    g_Tool.ParseSwitches();
+    g_Parsing = false;
+    if (g_BadArguments != 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    g_Tool.Options.ShowDialog = 0;   // there is no dialog
+
+    std::string iniPath;
+    if (hostIni) {
+        if (!IsReadableFile(hostIni)) {
+            std::fprintf(stderr, "%s: cannot open the host ini file '%s'\n", kProgram, hostIni);
+            return 2;
+        }
+        iniPath = hostIni;
+#ifdef _WIN32
+        // The profile functions look for a relative name in the Windows folder.
+        char full[kPathBufferSize];
+        if (_fullpath(full, hostIni, sizeof full)) iniPath = full;
+#endif
+    }
+    if (keywords) {
+        if (!IsReadableFile(keywords)) {
+            std::fprintf(stderr, "%s: cannot open the keyword file '%s'\n", kProgram, keywords);
+            return 2;
+        }
+        SetKeywordFilePath(keywords);
+    }
+
+    g_Tool.Link.Heap = PlatformCreateHeap();
+    if (!g_Tool.Link.Heap) {
+        std::fprintf(stderr, "%s: not enough memory\n", kProgram);
+        return 1;
+    }
+    g_Tool.Link.IniPath = hostIni ? &iniPath[0] : nullptr;
+
+    uint64_t length = 0;
+    char* text = ReadInput(g_Tool.Link.Heap, length);
+    if (!text) return 1;
+    if (const void* nul = std::memchr(text, 0, static_cast<size_t>(length))) {
+        std::fprintf(stderr,
+                     "%s: the input holds a NUL byte at offset %llu; the text cannot hold NUL "
+                     "bytes, nothing was converted\n",
+                     kProgram,
+                     static_cast<unsigned long long>(static_cast<const char*>(nul) - text));
+        return 2;
+    }
+    if (!g_Tool.ConvertText(text)) return 1;
+
+    size_t out = std::strlen(text);
+    if (std::fwrite(text, 1, out, stdout) != out || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(errno));
+        return 1;
+    }
+    g_Tool.Args.Free();
+    PlatformDestroyHeap(g_Tool.Link.Heap);
+    return 0;
+}

@@ -1,0 +1,117 @@
+// Random texts, options, quote-mark lists and keyword files through
+// CaseTool::ConvertText. Checks: no crash and no access outside the block
+// (ASan), the output NUL-terminated within its first 2L+1 bytes, and, when no
+// keyword can have matched, the output exactly as long as the input with
+// every byte that is not part of a letter unchanged and every letter the same
+// letter in the same width.
+//
+// Input layout: 2 bytes of options (mode in the low 3 bits of the first, the
+// nine flags in the next 9 bits), 1 byte n, then n bytes of the "Inyouhu"
+// value (n = 255: no ini file, the default marks), 2 bytes m (little
+// endian), m bytes of keyword file, and the rest is the text (up to a NUL).
+#include "app/CaseTool.h"
+#include "convert/CharClass.h"
+#include "convert/Keywords.h"
+#include "convert/Pass.h"
+#include "platform/TestHooks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Reader {
+    const uint8_t* Data;
+    size_t Size;
+    size_t Pos = 0;
+    uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
+    std::string Bytes(size_t n) {
+        n = n < Size - Pos ? n : Size - Pos;
+        std::string s(reinterpret_cast<const char*>(Data + Pos), n);
+        Pos += n;
+        return s;
+    }
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The same letter, in either case, in the same width.
+bool SameLetter(const char* in, const char* out, CharClass c) {
+    if (c == CharClass::Upper || c == CharClass::Lower)
+        return (in[0] | 0x20) == (out[0] | 0x20) && ((out[0] | 0x20) >= 'a' && (out[0] | 0x20) <= 'z');
+    unsigned a = static_cast<unsigned char>(in[1]), b = static_cast<unsigned char>(out[1]);
+    unsigned la = a >= 0x81 ? a - 0x81 : a - 0x60, lb = b >= 0x81 ? b - 0x81 : b - 0x60;
+    return out[0] == in[0] && la == lb &&
+           (c == CharClass::WideUpper || c == CharClass::WideLower) &&
+           ((b >= 0x60 && b <= 0x79) || (b >= 0x81 && b <= 0x9A));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string dir = "/tmp/qv_fuzz_convert_" + std::to_string(getpid());
+    static const std::string iniPath = dir + ".ini";
+    static const std::string keywordPath = dir + ".kwd";
+
+    Reader r{data, size};
+    uint8_t first = r.Byte(), second = r.Byte();
+    static CaseTool tool;
+    std::memset(&tool, 0, sizeof tool);
+    int mode = first & 7;
+    tool.Options.Mode = static_cast<EditMode>(mode <= 4 ? mode : mode - 4);   // 4: out of range
+    unsigned flags = (first >> 3) | (second << 5);
+    for (int i = 0; i < kOptionFlagCount; ++i) OptionFlag(tool.Options, i) = (flags >> i) & 1;
+
+    size_t quoteLength = r.Byte();
+    bool hasIni = quoteLength != 255;
+    std::string quotes = hasIni ? r.Bytes(quoteLength) : std::string();
+    size_t keywordLength = r.Byte();
+    keywordLength |= static_cast<size_t>(r.Byte()) << 8;
+    std::string keywordFile = r.Bytes(keywordLength);
+    std::string input = r.Bytes(size);
+    input.resize(std::strlen(input.c_str()));
+
+    ResetEngineStateForTests();
+    if (hasIni) WriteFile(iniPath, "[Option]\r\nInyouhu=" + quotes + "\r\n");
+    WriteFile(keywordPath, keywordFile);
+    SetKeywordFilePath(keywordPath.c_str());
+
+    tool.Link.Heap = PlatformCreateHeap();
+    tool.Link.IniPath = hasIni ? const_cast<char*>(iniPath.c_str()) : nullptr;
+    const uint32_t length = static_cast<uint32_t>(input.size());
+    auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, length + 1));
+    std::memcpy(text, input.c_str(), length + 1);
+    if (!tool.ConvertText(text)) std::abort();
+
+    // The output ends inside the block, within 2L+1 bytes.
+    const char* nul = static_cast<const char*>(std::memchr(text, 0, 2 * size_t{length} + 1));
+    if (!nul) std::abort();
+    std::string output(static_cast<const char*>(text), nul);
+
+    bool keywordsPossible = tool.Options.ProcessKeywordFile && Keywords().EntryCount != 0;
+    if (!keywordsPossible) {
+        if (output.size() != input.size()) std::abort();
+        for (size_t i = 0; i < input.size();) {
+            CharClass c = ClassifyChar(input.c_str() + i);
+            uint32_t w = CharWidth(c);
+            if (IsLetterClass(c)) {
+                if (!SameLetter(input.c_str() + i, output.c_str() + i, c)) std::abort();
+            } else if (std::memcmp(input.c_str() + i, output.c_str() + i, w) != 0) {
+                std::abort();
+            }
+            i += w;
+        }
+    }
+    PlatformDestroyHeap(tool.Link.Heap);
+    TestHooks::Reset();
+    return 0;
+}
