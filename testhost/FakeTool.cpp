@@ -23,6 +23,14 @@
 //   dialog[:nomode]          the settings dialog; ok or cancel is written
 //   upper                    the whole text read, its ASCII letters made upper
 //                            case and written back with EM_REPLACESEL
+//   length[:WIN]             WM_GETTEXTLENGTH sent as a Unicode message, which
+//                            Wine hands to the window as it is (an ANSI send
+//                            across processes makes Wine also send WM_GETTEXT
+//                            and answer with what that copied)
+//   foreground               the class of the foreground window
+//   handles                  the handles of main, pane, pane2, exename, inipath
+//   fileversion              the FileVersion string of the host's executable,
+//                            as its path window names it
 //   sleep:MS
 //   exit:N                   end with exit code N (default at the end: 0)
 #include <windows.h>
@@ -246,6 +254,31 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
+std::string FileVersion(const char* path) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    if (size == 0) return "-";
+    std::vector<char> block(size);
+    if (!GetFileVersionInfoA(path, 0, size, block.data())) return "-";
+    struct Translation {
+        WORD Language;
+        WORD CodePage;
+    };
+    Translation* list = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&list),
+                        &bytes) || bytes < sizeof(Translation))
+        return "-";
+    char query[64];
+    std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\FileVersion", list[0].Language,
+                  list[0].CodePage);
+    char* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(block.data(), query, reinterpret_cast<void**>(&value), &length) || !value)
+        return "-";
+    return std::string(value, strnlen(value, length));
+}
+
 void Run(const std::string& command);
 
 void RunFile(const std::string& path) {
@@ -371,6 +404,21 @@ void Run(const std::string& command) {
         Send(pane, EM_SETSEL, 0, -1);
         Send(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.data()));
         Write("upper");
+    } else if (verb == "length") {
+        LRESULT r = SendMessageW(Window(f.size() > 1 ? f[1] : "pane"), WM_GETTEXTLENGTH, 0, 0);
+        Write("length\t" + std::to_string(static_cast<long>(r)));
+    } else if (verb == "foreground") {
+        Write("foreground\t" + ClassOf(GetForegroundWindow()));
+    } else if (verb == "handles") {
+        std::string line = "handles";
+        for (const char* name : {"main", "pane", "pane2", "exename", "inipath"})
+            line += "\t" + std::to_string(reinterpret_cast<uintptr_t>(Window(name)));
+        Write(line);
+    } else if (verb == "fileversion") {
+        char path[MAX_PATH + 1] = "";
+        HWND name = Window("exename");
+        if (name) GetWindowTextA(name, path, sizeof path);
+        Write("fileversion\t" + FileVersion(path));
     } else if (verb == "sleep") {
         Sleep(static_cast<DWORD>(Number(f, 1, 0)));
     } else if (verb == "exit") {
