@@ -4,17 +4,14 @@ dialog shows when it opens (the stored ini values over the command line, the
 enabled check boxes), what OK stores and converts, and that Cancel, Escape
 and the close box leave the ini file and the host's text alone.
 
-Runs against the Win32 tree of QUORVALE_BUILD (default build/win32).
+Runs against the Win32 tree of QUORVALE_BUILD (default build/win32), each
+table's runs side by side through the shared harness.
 """
 
-import json
 import os
-import subprocess
-import tempfile
 import unittest
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-RUN_IN_HOST = os.path.join(ROOT, "scripts", "run-in-host")
+import harness
 
 FLAG_KEYS = [
     "ProcessIndependentLetter", "ProcessZenChar", "DistinguishingCharWidth",
@@ -58,36 +55,16 @@ def ini_pairs(data):
     return pairs
 
 
-def invoke(switches, action, stored=None, text=TEXT):
-    """One run of the tool in the host. Gives the report, the host's text
-    afterwards and the tool's ini file afterwards (None when there is none)."""
-    with tempfile.TemporaryDirectory(prefix="qv-dialog-") as folder:
-        text_path = os.path.join(folder, "start.txt")
-        with open(text_path, "wb") as f:
-            f.write(text)
-        command = [RUN_IN_HOST, "--text", text_path, "--dialog", action,
-                   "--result", os.path.join(folder, "result")]
-        if stored is not None:
-            ini_path = os.path.join(folder, "Quorvale.ini")
-            with open(ini_path, "wb") as f:
-                f.write(stored)
-            command += ["--tool-ini", ini_path]
-        command += ["--"] + switches
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=180)
-        if not done.stdout.strip():
-            raise AssertionError("run-in-host printed nothing: %s" % done.stderr.decode(errors="replace"))
-        report = json.loads(done.stdout)
-        if report.get("errors"):
-            raise AssertionError("run-in-host: %s" % report["errors"])
-        with open(os.path.join(folder, "result", "text"), "rb") as f:
-            after = f.read()
-        ini_after = None
-        ini_result = os.path.join(folder, "result", "tool.ini")
-        if os.path.exists(ini_result):
-            with open(ini_result, "rb") as f:
-                ini_after = f.read()
-        return report, after, ini_after
+def invoke_all(runs):
+    """Runs (switches, dialog actions, stored ini bytes or None) side by side;
+    gives the harness's results in order, each checked for harness errors."""
+    results = harness.run_many([dict(switches=switches, dialog=action, tool_ini=stored,
+                                     text=TEXT, timeout=40)
+                                for switches, action, stored in runs])
+    for (switches, action, _), result in zip(runs, results):
+        if result.errors:
+            raise AssertionError("run %s %s: %s" % (switches, action, result.errors))
+    return results
 
 
 class DialogOpensWithStoredValuesTest(unittest.TestCase):
@@ -108,11 +85,12 @@ class DialogOpensWithStoredValuesTest(unittest.TestCase):
     ]
 
     def test_opening_state(self):
-        for name, switches, stored, mode, checked in self.CASES:
+        runs = [(switches, "cancel", None if stored is None else ini_file(stored))
+                for _, switches, stored, _, _ in self.CASES]
+        for (name, _, _, mode, checked), (_, _, stored_bytes), r in zip(
+                self.CASES, runs, invoke_all(runs)):
             with self.subTest(name):
-                stored_bytes = None if stored is None else ini_file(stored)
-                report, after, ini_after = invoke(switches, "cancel", stored_bytes)
-                dialog = report["dialog"]
+                dialog = r.dialog
                 self.assertIsNotNone(dialog, "no dialog")
                 self.assertEqual(dialog["caption"], "Quorvale - 大文字小文字変換の設定")
                 self.assertEqual(dialog["mode"], mode)
@@ -120,10 +98,10 @@ class DialogOpensWithStoredValuesTest(unittest.TestCase):
                 self.assertEqual({i for i in CHECK_IDS if dialog["checks"][i]["enabled"]},
                                  ENABLED_BY_MODE[mode])
                 # Cancelled: nothing converted, nothing written.
-                self.assertEqual(report["exit_code"], -1)
-                self.assertEqual(after, TEXT)
-                self.assertEqual(ini_after, stored_bytes)
-                self.assertEqual(report["boxes"], [])
+                self.assertEqual(r.exit_code, -1)
+                self.assertEqual(r.text, TEXT)
+                self.assertEqual(r.tool_ini, stored_bytes)
+                self.assertEqual(r.boxes, [])
 
 
 class DialogOkStoresAndConvertsTest(unittest.TestCase):
@@ -150,24 +128,51 @@ class DialogOkStoresAndConvertsTest(unittest.TestCase):
     ]
 
     def test_ok(self):
-        for name, switches, stored, actions, (mode, flags), converted in self.CASES:
+        runs = [(switches, actions, None if stored is None else ini_file(stored))
+                for _, switches, stored, actions, _, _ in self.CASES]
+        for (name, _, stored, _, (mode, flags), converted), r in zip(self.CASES, invoke_all(runs)):
             with self.subTest(name):
-                report, after, ini_after = invoke(
-                    switches, actions, None if stored is None else ini_file(stored))
-                self.assertIsNotNone(report["dialog"])
-                self.assertEqual(report["boxes"], [])
-                self.assertEqual(report["exit_code"], 0)
-                self.assertIsNotNone(ini_after, "no ini file written")
+                self.assertIsNotNone(r.dialog)
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertIsNotNone(r.tool_ini, "no ini file written")
                 expected = [("Editmode", mode)] + [
                     (key, "1" if key in flags else "0") for key in FLAG_KEYS]
-                pairs = ini_pairs(ini_after)
+                pairs = ini_pairs(r.tool_ini)
                 if stored is None:
                     # A new file holds the ten keys in their fixed order.
                     self.assertEqual(pairs, expected)
                 else:
                     # Keys already in the file are updated where they stand.
                     self.assertEqual(sorted(pairs), sorted(expected))
-                self.assertEqual(after.decode("cp932"), converted)
+                self.assertEqual(r.text.decode("cp932"), converted)
+
+
+def harness_can_clear_mode():
+    """Whether HostRun knows the action mode=none: all four radio buttons
+    cleared, a state no user can reach, which is the only way to the
+    dialog's check for a missing mode."""
+    source = os.path.join(harness.ROOT, "testhost", "HostRun.cpp")
+    try:
+        with open(source, encoding="utf-8", errors="replace") as f:
+            return "mode=none" in f.read()
+    except OSError:
+        return False
+
+
+@unittest.skipUnless(harness_can_clear_mode(), "HostRun has no action mode=none yet")
+class DialogOkWithoutModeTest(unittest.TestCase):
+    """OK with no radio button selected: the dialog's own information box,
+    the dialog stays open, nothing is stored; the later Cancel ends it."""
+
+    def test_ok_without_mode(self):
+        stored = ini_file([("Editmode", "1")])
+        r, = invoke_all([(["/D"], "mode=none,ok,cancel", stored)])
+        self.assertEqual([(b["text"], b["caption"], b["icon"], b["owner"]) for b in r.boxes],
+                         [("「変換種別」 を指定してください。", "Quorvale", "information", "dialog")])
+        self.assertEqual(r.exit_code, -1)
+        self.assertEqual(r.text, TEXT)
+        self.assertEqual(r.tool_ini, stored)
 
 
 class DialogEndsWithoutConversionTest(unittest.TestCase):
@@ -184,15 +189,15 @@ class DialogEndsWithoutConversionTest(unittest.TestCase):
     ]
 
     def test_ends(self):
-        for action, stored in self.CASES:
+        results = invoke_all([(["/D", "/M:U"], action, stored) for action, stored in self.CASES])
+        for (action, stored), r in zip(self.CASES, results):
             with self.subTest(action=action, ini=stored is not None):
-                report, after, ini_after = invoke(["/D", "/M:U"], action, stored)
-                self.assertIsNotNone(report["dialog"])
-                self.assertEqual(report["exit_code"], -1)
-                self.assertEqual(report["boxes"], [])
-                self.assertEqual(after, TEXT)
-                self.assertEqual(ini_after, stored)
-                self.assertNotIn("HM_SETTEXTMAP", report["host_messages"])
+                self.assertIsNotNone(r.dialog)
+                self.assertEqual(r.exit_code, -1)
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.text, TEXT)
+                self.assertEqual(r.tool_ini, stored)
+                self.assertNotIn("HM_SETTEXTMAP", r.host_messages)
 
 
 class DialogForcedTest(unittest.TestCase):
@@ -208,18 +213,17 @@ class DialogForcedTest(unittest.TestCase):
     ]
 
     def test_forced(self):
-        for name, switches, shown, boxes in self.CASES:
+        results = invoke_all([(switches, "cancel", None) for _, switches, _, _ in self.CASES])
+        for (name, _, shown, boxes), r in zip(self.CASES, results):
             with self.subTest(name):
-                report, after, ini_after = invoke(switches, "cancel")
-                self.assertEqual(report["dialog"] is not None, shown)
-                self.assertEqual([(b["text"], b["icon"], b["owner"]) for b in report["boxes"]],
-                                 boxes)
-                for box in report["boxes"]:
+                self.assertEqual(r.dialog is not None, shown)
+                self.assertEqual([(b["text"], b["icon"], b["owner"]) for b in r.boxes], boxes)
+                for box in r.boxes:
                     self.assertEqual(box["caption"], "Quorvale")
-                self.assertEqual(report["exit_code"], -1 if shown else 0)
+                self.assertEqual(r.exit_code, -1 if shown else 0)
                 converted = "HELLO WORLD. iPhone ｈｅｌｌｏ".encode("cp932")
-                self.assertEqual(after, TEXT if shown else converted)
-                self.assertIsNone(ini_after)
+                self.assertEqual(r.text, TEXT if shown else converted)
+                self.assertIsNone(r.tool_ini)
 
 
 if __name__ == "__main__":

@@ -11,9 +11,9 @@ import struct
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("QUORVALE_BUILD", os.path.join(ROOT, "build", "win32"))
-EXE = os.path.join(BUILD, "app", "Quorvale.exe")
+import harness
+
+EXE = harness.tool_exe()
 
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
 JAPANESE = 0x0411

@@ -11,8 +11,10 @@ import tempfile
 import unittest
 import zipfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("QUORVALE_BUILD", os.path.join(ROOT, "build", "win32"))
+import harness
+
+ROOT = harness.ROOT
+BUILD = harness.build_dir()
 
 
 class PackageTest(unittest.TestCase):
