@@ -31,6 +31,7 @@
 //   handles                  the handles of main, pane, pane2, exename, inipath
 //   fileversion              the FileVersion string of the host's executable,
 //                            as its path window names it
+//   crash                    an access violation
 //   sleep:MS
 //   exit:N                   end with exit code N (default at the end: 0)
 #include <windows.h>
@@ -419,6 +420,9 @@ void Run(const std::string& command) {
         HWND name = Window("exename");
         if (name) GetWindowTextA(name, path, sizeof path);
         Write("fileversion\t" + FileVersion(path));
+    } else if (verb == "crash") {
+        volatile int* nowhere = reinterpret_cast<int*>(std::strtoul("0", nullptr, 10));
+        *nowhere = 1;
     } else if (verb == "sleep") {
         Sleep(static_cast<DWORD>(Number(f, 1, 0)));
     } else if (verb == "exit") {
