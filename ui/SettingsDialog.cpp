@@ -8,6 +8,7 @@
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 #include "host/Win32Helpers.h"
+#include "ui/SettingsDialog.h"
 #include "ui/resource.h"
 
 namespace {
@@ -118,6 +119,8 @@ void AnimateDialog(HWND window, DWORD milliseconds, DWORD flags) {
     playing = false;
 }
 
+}  // namespace
+
 // Hands every message to the CaseTool kept on WM_INITDIALOG and ends the
 // dialog when it asks. The dialog manager sends some messages (WM_SETFONT
 // among them) before WM_INITDIALOG; they find no CaseTool yet and go to the
@@ -130,8 +133,6 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     if (result == 1 || result == 2) EndDialog(dialog, result);
     return FALSE;
 }
-
-}  // namespace
 
 intptr_t CaseTool::RunSettingsDialog(void* instance) {
     INT_PTR result = DialogBoxParamA(static_cast<HINSTANCE>(instance),
