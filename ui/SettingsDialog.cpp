@@ -103,20 +103,13 @@ void CenterWindowOver(HWND window, HWND reference, bool oneThird) {
     MoveWindow(window, x, y, width, height, FALSE);
 }
 
-// Plays AnimateWindow when user32 has it (looked up at each call); otherwise
-// the window is simply shown and hidden by the dialog manager. An animation
-// shows or hides the window and so sends WM_SHOWWINDOW again, which would
-// come back here: a call made while one is playing does nothing.
+// Plays AnimateWindow when user32 has it, looked up at each call; without
+// it the dialog manager simply shows and hides the window.
 void AnimateDialog(HWND window, DWORD milliseconds, DWORD flags) {
     using AnimateWindowFunction = BOOL(WINAPI*)(HWND, DWORD, DWORD);
-    static bool playing = false;
-    if (playing) return;
     AnimateWindowFunction animate =
         LookUpFunction<AnimateWindowFunction>(GetModuleHandleA("user32"), "AnimateWindow");
-    if (!animate) return;
-    playing = true;
-    animate(window, milliseconds, flags);
-    playing = false;
+    if (animate) animate(window, milliseconds, flags);
 }
 
 }  // namespace
