@@ -68,6 +68,14 @@ class PackageTest(unittest.TestCase):
                 self.assertRegex(keyword, r"^[A-Za-z]")
                 self.assertEqual(keyword, keyword.strip())
 
+    def test_sample_keywords_work_in_the_tool(self):
+        # The packaged file as the tool reads it beside itself.
+        r = harness.run(["/M:L", "/K"], text=b"HTML AND JAVASCRIPT IN NEW YORK, OK?",
+                        keywords=self.archive.read("Quorvale.kwd"))
+        self.assertEqual(r.errors, [])
+        self.assertEqual(r.exit_code, 0)
+        self.assertEqual(r.text, b"HTML and JavaScript in New York, OK?")
+
 
 if __name__ == "__main__":
     unittest.main()
