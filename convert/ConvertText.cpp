@@ -10,45 +10,64 @@
 
 namespace {
 
-// The host's quote marks, read once per process (see IsQuoteMark).
+// The host's quote marks, read once per process (see IsQuoteMark), and the
+// same marks by kind for the lookup: single bytes as a set, double-byte
+// characters as a list.
 constexpr uint32_t kQuoteListSize = 1024;
 char g_QuoteList[kQuoteListSize];
 bool g_QuoteListLoaded = false;
+bool g_SingleMark[256];
+uint16_t g_WideMarks[kQuoteListSize / 2];
+uint32_t g_WideMarkCount = 0;
 
 // > ＞ | ｜ : ：
 constexpr const char kDefaultQuoteMarks[] = ">\x81\x84|\x81\x62:\x81\x46";
+
+void LoadQuoteMarks(const char* iniPath) {
+    g_QuoteListLoaded = true;
+    std::memset(g_QuoteList, 0, sizeof g_QuoteList);
+    if (iniPath) {
+        PlatformProfileString("Option", "Inyouhu", kDefaultQuoteMarks, g_QuoteList,
+                              kQuoteListSize, iniPath);
+    } else {
+        std::memcpy(g_QuoteList, kDefaultQuoteMarks, sizeof kDefaultQuoteMarks);
+    }
+    // The list's characters: a pair is one double-byte mark, any other byte
+    // one single-byte mark; blanks and line breaks in the list mean nothing.
+    std::memset(g_SingleMark, 0, sizeof g_SingleMark);
+    g_WideMarkCount = 0;
+    for (const char* p = g_QuoteList; *p != '\0';) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (IsDoubleBytePair(p)) {
+            g_WideMarks[g_WideMarkCount++] =
+                static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(p[1]));
+            p += 2;
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') g_SingleMark[c] = true;
+        ++p;
+    }
+}
 
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
 bool IsQuoteMark(const char* position, const char* iniPath) {
-    if (!g_QuoteListLoaded) {
-        g_QuoteListLoaded = true;
-        std::memset(g_QuoteList, 0, sizeof g_QuoteList);
-        if (iniPath) {
-            PlatformProfileString("Option", "Inyouhu", kDefaultQuoteMarks, g_QuoteList,
-                                  kQuoteListSize, iniPath);
-        } else {
-            std::memcpy(g_QuoteList, kDefaultQuoteMarks, sizeof kDefaultQuoteMarks);
-        }
-    }
-    const bool wide = IsDoubleBytePair(position);
-    for (const char* p = g_QuoteList; *p != '\0';) {
-        if (IsDoubleBytePair(p)) {
-            if (wide && p[0] == position[0] && p[1] == position[1]) return true;
-            p += 2;
-            continue;
-        }
-        char c = *p++;
-        if (wide || c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        if (c == position[0]) return true;
-    }
+    if (!g_QuoteListLoaded) LoadQuoteMarks(iniPath);
+    if (!IsDoubleBytePair(position)) return g_SingleMark[static_cast<unsigned char>(position[0])];
+    const auto code = static_cast<uint16_t>(static_cast<unsigned char>(position[0]) << 8 |
+                                            static_cast<unsigned char>(position[1]));
+    for (uint32_t i = 0; i < g_WideMarkCount; ++i)
+        if (g_WideMarks[i] == code) return true;
     return false;
 }
 
-bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
-                     const char* iniPath) {
+namespace {
+
+template <bool InPlace>
+__attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
+                       const char* iniPath) {
     const uint32_t start = state.ReadPos;
     uint32_t pos = start;
     if (IsLineBreak(buffer[pos])) {
@@ -79,58 +98,236 @@ bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
         }
     }
     if (pos != start) {
-        MoveBytes(buffer + state.WritePos, buffer + start, pos - start);
-        state.WritePos += pos - start;
-        buffer[state.WritePos] = '\0';
+        EmitSource<InPlace>(buffer, state, start, pos - start);
         state.ReadPos = pos;
     }
     return buffer[pos] != '\0';
 }
 
-bool CaseTool::ConvertText(char*& text) {
+}  // namespace
+
+bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
+                     const char* iniPath) {
+    return SkipQuotedLinesIn<false>(buffer, state, considerLfAsPunct, iniPath);
+}
+
+namespace {
+
+inline bool IsAsciiLetter(unsigned char c) {
+    return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+}
+
+// Eight bytes at a time (little-endian byte order: byte i is bits 8i..8i+7).
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void Store8(char* p, uint64_t v) { std::memcpy(p, &v, 8); }
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// Bit 7 set in every byte of `v` that is an ASCII letter. Bytes are first cut
+// to 7 bits, so no addition carries into the next byte.
+inline uint64_t AsciiLetterBits(uint64_t v) {
+    const uint64_t folded = (v | 0x20 * kOnes) & 0x7F * kOnes;
+    const uint64_t atLeastA = folded + (0x80 - 'a') * kOnes;
+    const uint64_t aboveZ = folded + (0x80 - 'z' - 1) * kOnes;
+    return atLeastA & ~aboveZ & ~v & kHigh;
+}
+
+inline uint32_t LowestByte(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)) / 8; }
+
+// The common word, handled in one scan and one copy: ASCII letters only,
+// followed by a byte that no option lets continue the word (not an
+// apostrophe, not a byte that may begin a full-width letter or apostrophe)
+// and, while addresses are recognised, not a colon. Gives false, with nothing
+// changed, for any other word; the general steps then take it. For the words
+// it takes it does exactly what MeasureWord, IsWordEligible and MapCase do.
+//
+// It reads and writes eight bytes at a time. Reads stop at the chunk that
+// holds the first byte behind the word, at most the source's NUL, so they
+// stay within the grown block (the NUL lies at least eight bytes before its
+// end). Whole chunks are written only where they cannot reach an unread
+// source byte: in place, where every byte outside the word is written back as
+// it was, or when the output lies at least eight bytes below the word (the
+// bytes written behind the word's copy are output space that later steps
+// overwrite).
+template <bool InPlace>
+inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
+    const uint32_t start = s.ReadPos;
+    const char* in = buffer + start;
     uint32_t length = 0;
-    if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
-    char* const buffer = text;
-    const ToolOptions& o = Options;
-    ScanState s{length + 2, 0, 0, 1, 0};
     for (;;) {
-        if (!o.ProcessQuotedLine &&
-            !SkipQuotedLines(buffer, s, o.ConsiderLfAsPunct, Link.IniPath))
-            return true;
-        ScanGap(buffer, s, o.ProcessQuotedLine);
+        const uint64_t stops = ~AsciiLetterBits(Load8(in + length)) & kHigh;
+        if (stops) {
+            length += LowestByte(stops);
+            break;
+        }
+        length += 8;
+    }
+    const unsigned char next = static_cast<unsigned char>(in[length]);
+    if (next == '\'' || next == 0x81 || next == 0x82 || (next == ':' && !o.ProcessURLString))
+        return false;
+    const unsigned char first = static_cast<unsigned char>(in[0]);
+    bool eligible = length >= 2 || o.ProcessIndependentLetter;
+    // Every letter's bit 5 is cleared (upper case) or set (lower case); the
+    // first letter may then get its own case.
+    bool toUpper = false, firstUpper = false;
+    switch (o.Mode) {
+        case Upper: toUpper = true; break;
+        case Lower: break;
+        case WordCaps: firstUpper = true; break;
+        case SentenceCaps: firstUpper = s.SentenceStart != 0; break;
+        default: eligible = false; break;
+    }
+    // Mixed: a letter after the first differs from it in case (bit 5).
+    const uint64_t firstCase = (first & 0x20) ? kHigh : 0;
+    char* out = buffer + s.WritePos;
+    if (length < 8) {
+        // The common case: the word and the byte behind it in one chunk.
+        const uint64_t word = kHigh & ((uint64_t{1} << (8 * length)) - 1);
+        uint64_t v = Load8(in);
+        if (eligible && !o.ProcessCaseMixedWord)
+            eligible = (((v << 2) ^ firstCase) & word & ~uint64_t{0x80}) == 0;
+        if (eligible) {
+            const uint64_t bit5 = word >> 2;
+            v = toUpper ? v & ~bit5 : v | bit5;
+            if (firstUpper) v &= ~uint64_t{0x20};
+        }
+        if (InPlace) {
+            if (eligible) Store8(out, v);
+        } else if (start - s.WritePos >= 8) {
+            Store8(out, v);
+        } else {
+            for (uint32_t i = 0; i < length; ++i) out[i] = static_cast<char>(v >> (8 * i));
+        }
+        s.ReadPos = start + length;
+        s.WordLen = length;
+        return true;
+    }
+    if (eligible && !o.ProcessCaseMixedWord) {
+        uint64_t differs = 0;
+        for (uint32_t k = 0; k < length; k += 8) {
+            const uint32_t left = length - k;
+            uint64_t word = left >= 8 ? kHigh : kHigh & ((uint64_t{1} << (8 * left)) - 1);
+            if (k == 0) word &= ~uint64_t{0x80};
+            differs |= ((Load8(in + k) << 2) ^ firstCase) & word;
+        }
+        eligible = differs == 0;
+    }
+    if (eligible || !InPlace) {
+        const bool chunks = InPlace || start - s.WritePos >= 8;
+        for (uint32_t k = 0; k < length; k += 8) {
+            const uint32_t left = length - k;
+            const uint64_t word = left >= 8 ? kHigh : kHigh & ((uint64_t{1} << (8 * left)) - 1);
+            uint64_t v = Load8(in + k);
+            if (eligible) {
+                const uint64_t bit5 = word >> 2;
+                v = toUpper ? v & ~bit5 : v | bit5;
+            }
+            if (chunks) {
+                Store8(out + k, v);
+            } else {
+                for (uint32_t i = 0; i < 8 && i < left; ++i)
+                    out[k + i] = static_cast<char>(v >> (8 * i));
+            }
+        }
+        if (eligible && firstUpper) out[0] = static_cast<char>(out[0] & 0xDF);
+    }
+    s.ReadPos = start + length;
+    s.WordLen = length;
+    return true;
+}
+
+// The pass over the source at `s.ReadPos`. Shifted (InPlace false): the
+// source lies at L+2 and the output is written from 0, so that keywords may
+// change lengths. In place: the source is the output.
+//
+// The options and the cursors are kept in locals that nothing else can see,
+// so that the compiler may hold them in registers across the byte stores into
+// the buffer (a char store may otherwise alias them).
+template <bool InPlace>
+void RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath) {
+    const ToolOptions o = options;
+    ScanState s = state;
+    for (;;) {
+        // SkipQuotedLines does nothing unless at a line break or at a line
+        // start not yet examined; the test is made here to spare the call.
+        if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
+            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath))
+            break;
+        ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
         const char c = buffer[s.ReadPos];
-        if (c == '\0') return true;
+        if (c == '\0') break;
         if (IsLineBreak(c)) {
             // SkipQuotedLines takes the line break on the next round.
             if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
             continue;
         }
-        if (o.ProcessKeywordFile && MatchKeyword(buffer, s)) {
-            s.SentenceStart = 0;
-            continue;
+        if (!InPlace && o.ProcessKeywordFile) {
+            ScanState shared = s;
+            const bool matched = MatchKeyword(buffer, shared);
+            s = shared;
+            if (matched) {
+                s.SentenceStart = 0;
+                continue;
+            }
         }
-        s.WordLen = MeasureWord(buffer, s, o);
-        if (s.WordLen == 0) {
-            // Cannot happen (the gap stops only at a letter here), but the
-            // pass must never go round without consuming a byte: the
-            // character passes unchanged.
-            s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
-            s.ReadPos += s.WordLen;
-            MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
-        } else {
-            const bool eligible = IsWordEligible(buffer, s, o);
-            char* out = buffer + s.WritePos;
-            MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
-            if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
+        if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
+            s.WordLen = MeasureWord(buffer, s, o);
+            if (s.WordLen == 0) {
+                // Cannot happen (the gap stops only at a letter here), but the
+                // pass must never go round without consuming a byte: the
+                // character passes unchanged.
+                s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
+                s.ReadPos += s.WordLen;
+                if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
+            } else {
+                const bool eligible = IsWordEligible(buffer, s, o);
+                char* out = buffer + s.WritePos;
+                if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
+                if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
+            }
         }
         s.WritePos += s.WordLen;
-        buffer[s.WritePos] = '\0';
+        if (!InPlace) buffer[s.WritePos] = '\0';
         s.SentenceStart = 0;
     }
+    state = s;
+}
+
+// Keywords can be written only when the option is on and the table has any.
+bool KeywordsMayApply(const ToolOptions& o) {
+    if (!o.ProcessKeywordFile) return false;
+    KeywordTable& table = Keywords();
+    if (!table.IsLoaded) return true;   // unknown until the first lookup loads it
+    return table.EntryCount != 0;
+}
+
+}  // namespace
+
+bool CaseTool::ConvertText(char*& text) {
+    uint32_t length = 0;
+    if (!KeywordsMayApply(Options)) {
+        // Without keywords the result has the source's length: the block is
+        // grown all the same (the caller gets the one block of 4L+10 bytes)
+        // and the text is converted where it stands, at the block's start.
+        if (!GrowWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+        ScanState s{0, 0, 0, 1, 0};
+        RunPass<true>(text, s, Options, Link.IniPath);
+        return true;
+    }
+    if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+    ScanState s{length + 2, 0, 0, 1, 0};
+    RunPass<false>(text, s, Options, Link.IniPath);
+    return true;
 }
 
 void ResetEngineStateForTests() {
     g_QuoteListLoaded = false;
     std::memset(g_QuoteList, 0, sizeof g_QuoteList);
+    std::memset(g_SingleMark, 0, sizeof g_SingleMark);
+    g_WideMarkCount = 0;
     Keywords().Release();
 }

@@ -24,7 +24,13 @@
 //    all compare against the same string T(n), and they lie in C order, so
 //    their signs run from positive through zero to negative: it is enough to
 //    compare, for each character count, its last entry before z. When none of
-//    these is negative, z is the answer.
+//    these is negative, z is the answer. When every entry consists of plain
+//    characters, none can be: z is equal to T cut to n_z plain characters,
+//    and an entry K before z is not above it; either K is equal to T cut to
+//    its own length, or it first differs from T at a plain character where it
+//    is the smaller, so that T cut to K's length sorts after K or equal to it
+//    (plain characters compare one by one, as their folds say). The test is
+//    then skipped.
 // 3. Otherwise (only where the locale's order is not a plain character-by-
 //    character order), a binary search per character count finds the first
 //    negative entry F exactly, and the answer is the largest index in Z
@@ -133,6 +139,7 @@ inline NextKind KindAt(const unsigned char* p) {
 struct TrieNode {
     uint32_t Lo, EndEnd, InertEnd, AttachedEnd, Hi;
     uint32_t FirstChild, ChildCount;
+    uint32_t Dense;   // 1 + the node's row of 128 children in DenseChild, or 0
 };
 
 // Carves typed arrays out of one zero-filled block.
@@ -161,6 +168,40 @@ struct KeywordIndex {
     uint8_t* ChildChar;       // children of a node: [FirstChild, FirstChild + ChildCount)
     uint32_t* ChildNode;
     uint32_t RootChild[128];  // node of each first character; 0: none
+    uint32_t* DenseChild;     // rows of 128 child nodes for nodes with many children
+    // Every edge of the trie below the root in one open-addressed table:
+    // key 1 + node * 128 + character, then the child; null when it could not
+    // be allocated. One probe finds a child in the common case.
+    uint32_t* Edges;
+    uint32_t EdgeMask;        // capacity - 1 (a power of two)
+
+    static uint32_t EdgeSlot(uint32_t key, uint32_t mask) {
+        return (key * 0x9E3779B1u >> 7) & mask;
+    }
+    bool AllPlain;            // every entry consists of plain characters only
+    // The first filter: bit (a, b) clear when no entry can be a candidate
+    // for a text that begins with the plain character a followed by the
+    // plain character b, or, for b = 0, 1, 2, by the end, a kana or kanji, or
+    // any other character. Not used when entries without any plain prefix
+    // would be candidates everywhere.
+    bool HasFilter;
+    uint64_t Filter[128][2];
+
+    static unsigned SecondKey(const unsigned char* p) {
+        uint32_t width;
+        unsigned c = FoldPlain(p, &width);
+        return c != 0 ? c : static_cast<unsigned>(KindAt(p));
+    }
+    bool MayHaveCandidates(const char* text) const {
+        if (!HasFilter) return true;
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        uint32_t width;
+        unsigned a = FoldPlain(p, &width);
+        if (a == 0) return true;
+        unsigned b = SecondKey(p + width);
+        return (Filter[a][b >> 6] >> (b & 63)) & 1;
+    }
+    void Mark(unsigned a, unsigned b) { Filter[a][b >> 6] |= uint64_t{1} << (b & 63); }
 
     const char* const* Entries;
 
@@ -173,8 +214,22 @@ struct KeywordIndex {
 
     uint32_t Child(uint32_t node, unsigned c) const {
         if (node == 0) return RootChild[c];
+        if (Edges) {
+            const uint32_t key = 1 + node * 128 + c;
+            for (uint32_t slot = EdgeSlot(key, EdgeMask);; slot = (slot + 1) & EdgeMask) {
+                const uint32_t k = Edges[2 * slot];
+                if (k == key) return Edges[2 * slot + 1];
+                if (k == 0) return 0;
+            }
+        }
         const TrieNode& n = Nodes[node];
+        if (n.Dense != 0) return DenseChild[(n.Dense - 1) * 128 + c];
         const uint8_t* chars = ChildChar + n.FirstChild;
+        if (n.ChildCount <= 4) {
+            for (uint32_t k = 0; k < n.ChildCount; ++k)
+                if (chars[k] == c) return ChildNode[n.FirstChild + k];
+            return 0;
+        }
         uint32_t lo = 0, hi = n.ChildCount;
         while (lo < hi) {
             uint32_t mid = (lo + hi) / 2;
@@ -317,6 +372,9 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
         x->PlainOrder[i] = i;
         x->GroupMembers[i] = i;
     }
+    x->AllPlain = true;
+    for (uint32_t i = 0; i < count; ++i)
+        if (next[i] != kNextEnd) x->AllPlain = false;
 
     // Entries by character count, ascending within each count.
     uint32_t* members = x->GroupMembers;
@@ -393,6 +451,70 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
         x->RootChild[x->ChildChar[root.FirstChild + k]] = x->ChildNode[root.FirstChild + k];
 
     PlatformFree(heap, scratch);
+
+    // The first filter, from the root's children: what ForEachCandidate
+    // would visit for a text's first two characters.
+    const TrieNode& top = x->Nodes[0];
+    x->HasFilter = top.InertEnd == top.AttachedEnd;   // no entry without a plain prefix
+    for (unsigned a = 0; a < 128 && x->HasFilter; ++a) {
+        uint32_t id = x->RootChild[a];
+        if (id == 0) continue;
+        const TrieNode& n = x->Nodes[id];
+        if (n.EndEnd != n.Lo || n.AttachedEnd != n.InertEnd) {
+            for (unsigned b = 0; b < 128; ++b) x->Mark(a, b);   // candidates for any text
+            continue;
+        }
+        if (n.InertEnd != n.EndEnd)
+            for (unsigned b = kNextEnd; b <= kNextOther; ++b) x->Mark(a, b);
+        if (n.Hi != n.AttachedEnd) x->Mark(a, kNextOther);
+        for (uint32_t k = 0; k < n.ChildCount; ++k) x->Mark(a, x->ChildChar[n.FirstChild + k]);
+    }
+
+    // Rows of 128 children for the nodes with many (near the root), as far as
+    // 16 MB allow; the others search their sorted children.
+    constexpr uint32_t kDenseFrom = 8;
+    constexpr uint64_t kDenseLimit = 16u << 20;
+    uint64_t rows = 0;
+    for (uint32_t i = 1; i < nodeCount; ++i)
+        if (x->Nodes[i].ChildCount >= kDenseFrom) ++rows;
+    x->DenseChild = nullptr;
+    uint64_t denseBytes = rows * 128 * 4;
+    if (rows != 0 && denseBytes <= kDenseLimit) {
+        auto* dense = static_cast<uint32_t*>(PlatformAlloc(heap, static_cast<uint32_t>(denseBytes)));
+        if (dense) {
+            x->DenseChild = dense;
+            uint32_t row = 0;
+            for (uint32_t i = 1; i < nodeCount; ++i) {
+                TrieNode& n = x->Nodes[i];
+                if (n.ChildCount < kDenseFrom) continue;
+                n.Dense = ++row;
+                for (uint32_t k = 0; k < n.ChildCount; ++k)
+                    x->DenseChild[(row - 1) * 128 + x->ChildChar[n.FirstChild + k]] =
+                        x->ChildNode[n.FirstChild + k];
+            }
+        }
+    }
+    // The edge table, at most half full.
+    x->Edges = nullptr;
+    uint64_t capacity = 16;
+    while (capacity < 2 * uint64_t{nodeCount}) capacity *= 2;
+    if (uint64_t{nodeCount} * 128 + 128 < 0xFFFFFFFFu && capacity * 8 <= 0xFFFFFFF0u) {
+        auto* edges = static_cast<uint32_t*>(PlatformAlloc(heap, static_cast<uint32_t>(capacity * 8)));
+        if (edges) {
+            x->Edges = edges;
+            x->EdgeMask = static_cast<uint32_t>(capacity - 1);
+            for (uint32_t i = 1; i < nodeCount; ++i) {
+                const TrieNode& n = x->Nodes[i];
+                for (uint32_t k = 0; k < n.ChildCount; ++k) {
+                    const uint32_t key = 1 + i * 128 + x->ChildChar[n.FirstChild + k];
+                    uint32_t slot = KeywordIndex::EdgeSlot(key, x->EdgeMask);
+                    while (edges[2 * slot] != 0) slot = (slot + 1) & x->EdgeMask;
+                    edges[2 * slot] = key;
+                    edges[2 * slot + 1] = x->ChildNode[n.FirstChild + k];
+                }
+            }
+        }
+    }
     *blockOut = block;
     return x;
 }
@@ -465,7 +587,11 @@ void KeywordTable::Load() {
 
 void KeywordTable::Release() {
     HeapHandle heap = PlatformProcessHeap();
-    if (Index) PlatformFree(heap, Index);   // the index is the start of its block
+    if (Index) {
+        if (Index->DenseChild) PlatformFree(heap, Index->DenseChild);
+        if (Index->Edges) PlatformFree(heap, Index->Edges);
+        PlatformFree(heap, Index);   // the index is the start of its block
+    }
     if (Entries) PlatformFree(heap, Entries);
     if (TextBlock) PlatformFree(heap, TextBlock);
     *this = KeywordTable{};
@@ -485,13 +611,16 @@ int32_t KeywordTable::FindEntry(const char* text) const {
     if (EntryCount == 0) return -1;
     if (!Index) return WalkEntries(text);
     const KeywordIndex& x = *Index;
+    if (!x.MayHaveCandidates(text)) return -1;
     int64_t best = -1;
     x.ForEachCandidate(text, [&](uint32_t e) {
         if (e > best && x.Compare(text, e) == 0) best = e;
     });
     if (best < 0) return -1;
     uint32_t last = static_cast<uint32_t>(best);
-    if (!x.AnyAfterTextBefore(text, last)) return static_cast<int32_t>(last);
+    // With plain entries only, no entry before an equal one can sort after
+    // the text (see the top of this file), and the stop needs no test.
+    if (x.AllPlain || !x.AnyAfterTextBefore(text, last)) return static_cast<int32_t>(last);
     return FindEntryBefore(text, x.FirstAfterText(text, last));
 }
 

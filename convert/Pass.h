@@ -8,38 +8,92 @@
 #include "convert/ScanState.h"
 #include "convert/WorkBuffer.h"
 
+// Ends a step of the pass that consumed the `n` source bytes at `from`:
+// copies them to WritePos (an overlapping move towards lower offsets) and
+// NUL-terminates the output. When the pass converts the text where it stands
+// (InPlace: no keyword can change a length, so the output and the source are
+// the same bytes), there is nothing to copy, and no NUL may be written over
+// the source.
+template <bool InPlace>
+inline void EmitSource(char* buffer, ScanState& state, uint32_t from, uint32_t n) {
+    if (!InPlace) MoveBytes(buffer + state.WritePos, buffer + from, n);
+    state.WritePos += n;
+    if (!InPlace) buffer[state.WritePos] = '\0';
+}
+
+// What the gap scan needs to know of a byte where a character begins.
+namespace gap {
+constexpr uint8_t kStop = 1;        // an ASCII letter or the NUL: the gap ends
+constexpr uint8_t kLineBreak = 2;   // CR or LF: the gap ends unless quoted lines are converted
+constexpr uint8_t kPunct = 4;       // . or :, which start a sentence
+constexpr uint8_t kLead = 8;        // a lead byte (a pair when a trail byte follows)
+constexpr uint8_t kLead81 = 16;     // the lead byte of full-width . : and the apostrophe
+constexpr uint8_t kLead82 = 32;     // the lead byte of the full-width letters
+
+struct ByteTable {
+    uint8_t Kind[256];
+    constexpr ByteTable() : Kind() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = 0;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0) k = kStop;
+            if (c == '\r' || c == '\n') k = kLineBreak;
+            if (c == '.' || c == ':') k = kPunct;
+            if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) k = kLead;
+            if (c == 0x81) k |= kLead81;
+            if (c == 0x82) k |= kLead82;
+            Kind[c] = k;
+        }
+    }
+};
+constexpr ByteTable kBytes{};
+}  // namespace gap
+
 // Copies the gap in front of the next word: everything up to the next letter,
 // the NUL, or (while ProcessQuotedLine is clear) a CR or LF. Sets
 // SentenceStart at . : and their full-width forms.
-inline void ScanGap(char* buffer, ScanState& state, uint8_t processQuotedLine) {
+template <bool InPlace>
+inline void ScanGapIn(char* buffer, ScanState& state, uint8_t processQuotedLine) {
     const uint32_t start = state.ReadPos;
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer);
     uint32_t pos = start;
     for (;;) {
-        const unsigned char c = static_cast<unsigned char>(buffer[pos]);
-        if (c < 0x80) {
-            if (static_cast<unsigned char>((c | 0x20) - 'a') < 26 || c == 0) break;
-            if ((c == '\r' || c == '\n') && !processQuotedLine) break;
-            if (c == '.' || c == ':') state.SentenceStart = 1;
+        const unsigned kind = gap::kBytes.Kind[p[pos]];
+        if (kind == 0) {
             ++pos;
             continue;
         }
-        if (IsDoubleBytePair(buffer + pos)) {
-            const unsigned code = static_cast<unsigned>(c) << 8 |
-                                  static_cast<unsigned char>(buffer[pos + 1]);
-            if (code - 0x8260u <= 0x8279u - 0x8260u || code - 0x8281u <= 0x829Au - 0x8281u)
-                break;
-            if (code == 0x8144 || code == 0x8146) state.SentenceStart = 1;   // full-width . :
+        if (kind & gap::kLead) {
+            const unsigned char t = p[pos + 1];
+            if (!IsTrailByte(t)) {
+                ++pos;   // a lead byte without its trail byte is a byte of its own
+                continue;
+            }
+            if (kind & gap::kLead82) {
+                if (static_cast<unsigned char>(t - 0x60) <= 0x79 - 0x60 ||
+                    static_cast<unsigned char>(t - 0x81) <= 0x9A - 0x81)
+                    break;   // a full-width letter
+            } else if ((kind & gap::kLead81) && (t == 0x44 || t == 0x46)) {
+                state.SentenceStart = 1;   // full-width . and :
+            }
             pos += 2;
             continue;
+        }
+        if (kind & gap::kStop) break;
+        if (kind & gap::kLineBreak) {
+            if (!processQuotedLine) break;
+        } else {
+            state.SentenceStart = 1;   // . or :
         }
         ++pos;
     }
     if (pos != start) {
-        MoveBytes(buffer + state.WritePos, buffer + start, pos - start);
-        state.WritePos += pos - start;
-        buffer[state.WritePos] = '\0';
+        EmitSource<InPlace>(buffer, state, start, pos - start);
         state.ReadPos = pos;
     }
+}
+
+inline void ScanGap(char* buffer, ScanState& state, uint8_t processQuotedLine) {
+    ScanGapIn<false>(buffer, state, processQuotedLine);
 }
 
 // At a line break, or while the current line's start has not been examined:

@@ -3,7 +3,7 @@
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 
-bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length) {
+bool GrowWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length) {
     length = 0;
     size_t n = std::strlen(text);
     uint32_t size = 0;
@@ -17,7 +17,12 @@ bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_
     }
     text = static_cast<char*>(grown);
     length = static_cast<uint32_t>(n);
-    std::memmove(text + n + 2, text, n + 1);
-    std::memset(text, 0, n + 1);
+    return true;
+}
+
+bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length) {
+    if (!GrowWorkBuffer(heap, text, owner, length)) return false;
+    std::memmove(text + length + 2, text, length + 1);
+    std::memset(text, 0, length + 1);
     return true;
 }

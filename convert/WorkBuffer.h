@@ -32,6 +32,11 @@ inline bool WorkBufferSize(uint64_t length, uint32_t* size) {
 // false.
 bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length);
 
+// The first half of PrepareWorkBuffer: grows the block to 4L+10 bytes (with
+// the same failure handling) and leaves the text at its start, followed by
+// zeros. For the pass that converts the text where it stands.
+bool GrowWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length);
+
 // Copies `n` bytes from `from` down to `to` (to <= from), correct when the
 // two ranges overlap. Short runs (words, blanks) go byte by byte, forward,
 // which is an overlapping move for a copy towards lower offsets.

@@ -93,12 +93,13 @@ void* PlatformReAlloc(HeapHandle handle, void* old, uint32_t size) {
     BlockHeader* header = HeaderOf(old);
     uint32_t oldSize = header->Size;
     // Always a fresh block, so that the sanitizers see every use of a stale
-    // pointer after a reallocation.
-    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    // pointer after a reallocation. Zeroed by calloc: a large block comes
+    // fresh from the system, and the pages that are never written are never
+    // touched (the work buffer's spare part costs no memory).
+    auto* block = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
     if (!block) return nullptr;
     uint32_t kept = oldSize < size ? oldSize : size;
     std::memcpy(block + 1, old, kept);
-    if (size > kept) std::memset(reinterpret_cast<char*>(block + 1) + kept, 0, size - kept);
     block->Size = size;
     Unlink(header);
     std::free(header);

@@ -129,9 +129,13 @@ const char* const kPieces[] = {
 constexpr size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
 constexpr size_t kLetterPieces = 12;   // the first pieces are letters
 
-std::string RandomString(std::mt19937& rng, size_t minPieces, size_t maxPieces, bool letterFirst) {
+constexpr size_t kPlainPieces = 16;    // then the pieces of printable ASCII and full-width letters
+
+std::string RandomString(std::mt19937& rng, size_t minPieces, size_t maxPieces, bool letterFirst,
+                         bool plainOnly = false) {
     std::uniform_int_distribution<size_t> count(minPieces, maxPieces);
-    std::uniform_int_distribution<size_t> any(0, kPieceCount - 1), letter(0, kLetterPieces - 1);
+    std::uniform_int_distribution<size_t> any(0, plainOnly ? kPlainPieces - 1 : kPieceCount - 1),
+        letter(0, kLetterPieces - 1);
     std::uniform_int_distribution<int> coin(0, 2);
     std::string s;
     size_t n = count(rng);
@@ -167,7 +171,9 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     for (int set = 0; set < sets; ++set) {
         std::vector<std::string> keywords;
         size_t count = 1 + rng() % (set % 4 == 0 ? 200 : 30);
-        for (size_t i = 0; i < count; ++i) keywords.push_back(RandomString(rng, 1, 5, rng() % 8 != 0));
+        const bool plain = set % 3 == 1;   // tables of plain keywords skip the stop test
+        for (size_t i = 0; i < count; ++i)
+            keywords.push_back(RandomString(rng, 1, 5, rng() % 8 != 0, plain));
         std::string file;
         for (const std::string& k : keywords) file += k + "\n";
         KeywordFile table(file, "qv_random.kwd");
