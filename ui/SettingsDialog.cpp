@@ -104,12 +104,21 @@ void CenterWindowOver(HWND window, HWND reference, bool oneThird) {
 }
 
 // Plays AnimateWindow when user32 has it, looked up at each call; without
-// it the dialog manager simply shows and hides the window.
+// it the dialog manager simply shows and hides the window. Showing or hiding
+// the window sends WM_SHOWWINDOW again, which comes back here while the
+// animation plays (Wine's AnimateWindow shows the window with ShowWindow):
+// a call made while one is playing does nothing, or the nested animation
+// leaves the dialog shown without its frame and background painted.
 void AnimateDialog(HWND window, DWORD milliseconds, DWORD flags) {
     using AnimateWindowFunction = BOOL(WINAPI*)(HWND, DWORD, DWORD);
+    static bool playing = false;
+    if (playing) return;
     AnimateWindowFunction animate =
         LookUpFunction<AnimateWindowFunction>(GetModuleHandleA("user32"), "AnimateWindow");
-    if (animate) animate(window, milliseconds, flags);
+    if (!animate) return;
+    playing = true;
+    animate(window, milliseconds, flags);
+    playing = false;
 }
 
 }  // namespace
