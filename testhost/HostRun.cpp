@@ -15,7 +15,8 @@
 //   timeout
 //   end EXITCODE          (of the started process, signed)
 // ACTIONS: comma-separated steps, done in order: mode=N (click radio button
-// 1003 + N), ID=0|1 (click check box ID when its state differs), ok, cancel,
+// 1003 + N), mode=none (clear all four radio buttons, a state no user can
+// reach, which leads to the dialog's check for a missing mode), ID=0|1 (click check box ID when its state differs), ok, cancel,
 // close (the close box), escape (the Escape key). After ok, cancel, close and
 // escape the next step waits until the dialog has gone or 1.5 s have passed.
 // Without --dialog a dialog is cancelled.
@@ -259,6 +260,17 @@ bool DoAction(HWND dialog, const std::string& action) {
         std::string key = action.substr(0, eq), value = action.substr(eq + 1);
         int id = 0;
         bool want = true;
+        if (key == "mode" && value == "none") {
+            for (int i = 0; i < 4; ++i) {
+                HWND radio = GetDlgItem(dialog, kDialogRadioFirst + i);
+                DWORD_PTR ignored = 0;
+                if (radio)
+                    SendMessageTimeoutA(radio, BM_SETCHECK, BST_UNCHECKED, 0, SMTO_ABORTIFHUNG, 2000,
+                                        &ignored);
+            }
+            Record("action\t" + action + "\tok");
+            return false;
+        }
         if (key == "mode") {
             int mode = std::atoi(value.c_str());
             id = (mode >= 0 && mode <= 3) ? kDialogRadioFirst + mode : 0;

@@ -48,8 +48,8 @@ CASES = [
          fake=[["dialog", "ok"]], ini={"Editmode": "0", "ProcessCaseMixedWord": "1"},
          errors=["dialog action 1010=0: disabled"]),
     # The dialog's own box (owned by the dialog), then Cancel.
-    dict(name="box of the dialog", dialog="ok,cancel", switches=["dialog:nomode"],
-         shown=(None, {}), fake=[["dialog", "cancel"]],
+    dict(name="box of the dialog", dialog="mode=none,ok,cancel", switches=["dialog"],
+         fake=[["dialog", "cancel"]],
          boxes=[{"text": "choose a mode", "caption": "Quorvale", "icon": "information",
                  "owner": "dialog"}]),
     dict(name="exit code -1", switches=["exit:-1"], exit_code=-1),
