@@ -74,4 +74,61 @@ TEST(RunSettingsDialog, CancelGivesTwoAndForgetsTheCaseTool) {
     ExpectNoCaseToolReached(window.Handle);
 }
 
+// What the dialog looked like from outside once it was shown, recorded by
+// the timer before it cancels the dialog.
+struct Seen {
+    HWND Owner = nullptr;
+    bool OwnerEnabled = true;
+    RECT Placed{};
+};
+Seen g_Seen;
+
+VOID CALLBACK RecordAndCancel(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !IsWindowVisible(dialog)) return;
+    KillTimer(nullptr, timer);
+    g_Seen.Owner = GetWindow(dialog, GW_OWNER);
+    g_Seen.OwnerEnabled = IsWindowEnabled(g_Seen.Owner) != FALSE;
+    GetWindowRect(dialog, &g_Seen.Placed);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+// The dialog belongs to the host's window, which is disabled while it runs,
+// and stands centred across it with a third of the free height above it,
+// also when the host's window is smaller than the dialog.
+TEST(RunSettingsDialog, OwnedByTheHostAndPlacedOverIt) {
+    struct Case {
+        int X, Y, Width, Height;
+    };
+    const Case cases[] = {{100, 50, 700, 600}, {300, 200, 120, 60}, {-50, -40, 400, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " " << c.Width << "x" << c.Height);
+        TestHooks::Reset();
+        HWND host = CreateWindowA("STATIC", "host", WS_POPUP | WS_VISIBLE, c.X, c.Y, c.Width,
+                                  c.Height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_TRUE(host);
+        static CaseTool tool;
+        tool = CaseTool{};
+        tool.Link.HostWindow = host;
+        g_Seen = Seen{};
+        UINT_PTR timer = SetTimer(nullptr, 0, 50, RecordAndCancel);
+        EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 2);
+        KillTimer(nullptr, timer);
+
+        EXPECT_EQ(g_Seen.Owner, host);
+        EXPECT_FALSE(g_Seen.OwnerEnabled);
+        EXPECT_TRUE(IsWindowEnabled(host));   // enabled again afterwards
+        RECT hostRect{};
+        GetWindowRect(host, &hostRect);
+        int width = g_Seen.Placed.right - g_Seen.Placed.left;
+        int height = g_Seen.Placed.bottom - g_Seen.Placed.top;
+        EXPECT_GT(width, 0);
+        EXPECT_EQ(g_Seen.Placed.left, hostRect.left + (c.Width - width) / 2);
+        EXPECT_EQ(g_Seen.Placed.top, hostRect.top + (c.Height - height) / 3);
+        EXPECT_TRUE(TestHooks::Boxes().empty());
+        DestroyWindow(host);
+    }
+}
+
 }  // namespace
