@@ -164,6 +164,11 @@ class ToolEndToEnd(unittest.TestCase):
                 "--exe-name=" + f.win("表/Wrenlow.exe"), "--no-ini-path"]),
             "long exe path": dict(switches=["/M:L"], text=QUOTE_TEXT, host_args=[
                 "--exe-name=" + long_dir + "\\Wrenlow.exe", "--no-ini-path"]),
+            # Another process made the exchange section before the tool.
+            "section exists": dict(switches=[], text=mixed, select=(4, 3),
+                                   tool=os.path.join(harness.build_dir(), "host",
+                                                     "SectionHolderTool.exe"),
+                                   raw_tail='"%s" /M:L' % harness.windows_path(harness.tool_exe())),
             "keywords": dict(switches=["/M:L", "/K"], text=b"I LOVE MY IPHONE AND LINUX.",
                              keywords=b"iPhone\r\nLinux\r\n"),
             "bad switch, cancel": dict(switches=["/M:S", "/Q"], text=hello, select=(0, 28),
@@ -266,6 +271,15 @@ class ToolEndToEnd(unittest.TestCase):
         expected = PIECES_TEXT[:5] + upper_ascii(PIECES_TEXT[5:245]) + PIECES_TEXT[245:]
         r = self.assertConverted("write selection in pieces", expected, (5, 240))
         self.assertEqual(names(r, "pane").count("EM_REPLACESEL"), 3)
+
+    def test_existing_section_is_left_alone(self):
+        if not os.path.exists(self.cases["section exists"]["tool"]):
+            self.skipTest("SectionHolderTool.exe is not built")
+        # Neither its text read nor a write past its end: the pane route.
+        r = self.assertConverted("section exists", b"one two three FOUR", (4, 3))
+        self.assertEqual(private_messages(r), ["HM_GETSELSTATE"])
+        self.assertIn("WM_GETTEXT", names(r, "pane"))
+        self.assertIn("EM_REPLACESEL", names(r, "pane"))
 
     def test_empty_pane(self):
         r = self.assertConverted("empty pane", b"", (0, 0))
