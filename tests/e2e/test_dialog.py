@@ -8,7 +8,6 @@ Runs against the Win32 tree of QUORVALE_BUILD (default build/win32), each
 table's runs side by side through the shared harness.
 """
 
-import os
 import unittest
 
 import harness
@@ -148,22 +147,10 @@ class DialogOkStoresAndConvertsTest(unittest.TestCase):
                 self.assertEqual(r.text.decode("cp932"), converted)
 
 
-def harness_can_clear_mode():
-    """Whether HostRun knows the action mode=none: all four radio buttons
-    cleared, a state no user can reach, which is the only way to the
-    dialog's check for a missing mode."""
-    source = os.path.join(harness.ROOT, "testhost", "HostRun.cpp")
-    try:
-        with open(source, encoding="utf-8", errors="replace") as f:
-            return "mode=none" in f.read()
-    except OSError:
-        return False
-
-
-@unittest.skipUnless(harness_can_clear_mode(), "HostRun has no action mode=none yet")
 class DialogOkWithoutModeTest(unittest.TestCase):
-    """OK with no radio button selected: the dialog's own information box,
-    the dialog stays open, nothing is stored; the later Cancel ends it."""
+    """OK with no radio button selected (HostRun's mode=none clears them, as no
+    user can): the dialog's own information box, the dialog stays open,
+    nothing is stored; the later Cancel ends it."""
 
     def test_ok_without_mode(self):
         stored = ini_file([("Editmode", "1")])
