@@ -45,7 +45,8 @@ struct HostLink {
     // then nothing has changed in the host.
     bool MapExchange(bool write, char*& text, bool selectionOnly);
     // The pane's whole text or its selection as a new string in Heap; null
-    // only when no memory could be had.
+    // when no memory could be had or the pane stopped giving text before the
+    // end of what it holds.
     char* ReadWholeText();
     char* ReadSelectedText();
     // Replace the pane's whole text, or its selection (and select the new

@@ -109,6 +109,7 @@ bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
 // Reads in pieces when the pane gives less per request than it holds: the
 // piece just read is deleted so that the rest moves to the front, and every
 // deletion is undone afterwards, which leaves the host's text as it was.
+// Null when no memory could be had or the pane kept part of its text back.
 char* HostLink::ReadWholeText() {
     char* text = nullptr;
     if (MapExchange(false, text, false)) return text;
@@ -130,10 +131,18 @@ char* HostLink::ReadWholeText() {
         pos += got;
     }
     buffer[pos] = '\0';
+    // The pane stopped giving text while it still holds some: what was read
+    // is not its text, and writing it back would delete the unread rest. (A
+    // pane that measured more than it holds has nothing left at this point.)
+    bool incomplete = pos < total && PaneTextLength() > 0;
 
     if (deletions > 0) {
         for (uint32_t i = 0; i < deletions; ++i) Send(EditorPane, EM_UNDO, 0, 0);
         Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + length));
+    }
+    if (incomplete) {
+        PlatformFree(Heap, buffer);
+        return nullptr;
     }
     return buffer;
 }

@@ -12,6 +12,7 @@ import unittest
 import harness
 
 ATTACH_FAILED = "Wrenlow の捕捉に失敗しました。"
+READ_FAILED = "テキストの取得に失敗しました。"
 SJ = "cp932"
 
 
@@ -134,6 +135,12 @@ class ToolEndToEnd(unittest.TestCase):
             "short whole, selection cut": dict(switches=["/M:U"], text=b"abcdefghij klmnop",
                                                select=(11, 6), refuse_map="selection",
                                                host_args=["--short-map=13"]),
+            # The pane gives no text at all although it holds some.
+            "pane gives nothing": dict(switches=["/M:U"], text=b"hello world", select=(0, 0),
+                                       host_version="0.72.0.6", host_args=["--get-piece=0"]),
+            "pane gives nothing, selection": dict(switches=["/M:U"], text=b"hello world",
+                                                  select=(6, 5), host_version="0.72.0.6",
+                                                  host_args=["--get-piece=0"]),
             "no host": dict(switches=["/M:S", "/Q"], no_host=True),
             # The same box at once from a program in the tool's place: what
             # the tool takes longer is its wait for a host.
@@ -295,6 +302,12 @@ class ToolEndToEnd(unittest.TestCase):
         r = self.assertConverted("short whole, selection cut", b"abcdefghij KL", (11, 2))
         put = [e for e in r.log if e.name == "HM_SETTEXTMAP"]
         self.assertEqual([(e.wparam, e.lparam) for e in put], [(1, 2)])
+
+    def test_text_kept_back_by_the_pane_is_a_failed_read(self):
+        for name in ("pane gives nothing", "pane gives nothing, selection"):
+            with self.subTest(name):
+                r = self.assertFailedUntouched(name, [READ_FAILED])
+                self.assertEqual(r.boxes[0]["owner"], "host")
 
     def test_no_host_in_front(self):
         r = self.assertFailedUntouched("no host", [ATTACH_FAILED])
