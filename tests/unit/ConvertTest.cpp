@@ -6,6 +6,8 @@
 #include "convert/CaseMap.h"
 #include "convert/WorkBuffer.h"
 
+#include <random>
+
 namespace {
 
 using namespace convert_test;
@@ -263,6 +265,42 @@ TEST(ConvertWorkBuffer, InvalidShiftJisPassesUnchanged) {
         {"\xB1\xB2 ok", "/M:U", "\xB1\xB2 OK"},
         {"\x82\x60\x82", "/M:L/ZI", "\x82\x81\x82"},
     });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace convert_test;
+
+// Without keywords the pass converts the text where it stands; with a keyword
+// table it works on the source moved up behind the output. A table whose one
+// keyword never matches (it begins with a control character) must give the
+// very same result, whatever the options and the text.
+TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
+    const char* const pieces[] = {
+        "a", "b", "Z", "Q", "hello", "WORLD", "Mixed", "don't", "''", " ", "  ", ".", ":", "?",
+        "\r\n", "\n", "\r", "> ", "\x81\x84", "|", "\t", "http://X.y/Z", "https://", "mailto:A@b.C",
+        "ftp://", "file://", "\x82\x60", "\x82\x81", "\x82\x9A", "\x81\x66", "\x81\x44", "\x81\x46",
+        "\x81\x40", "\x82\xA0", "\x8A\xBF", "\xB1", "\x82", "\xFF", "1", "-", "_", "@",
+    };
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:U", "/M:L", "/M:C", "/M:S", "/M:S/F", "/M:C/IZXEF",
+                                    "/M:U/ZW", "/M:L/LU", "/M:S/IZWXULEF", "/M:C/E/I"};
+    std::mt19937 rng(932);
+    KeywordFile file("\x01never\n", "qv_never.kwd");
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        size_t n = rng() % 40;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % count];
+        const char* s = switches[rng() % (sizeof switches / sizeof switches[0])];
+        ToolOptions o = Options(s);
+        std::string inPlace = Convert(text, o).Text;
+        o.ProcessKeywordFile = 1;
+        std::string shifted = Convert(text, o).Text;
+        ASSERT_EQ(inPlace, shifted) << s << " | " << text;
+        ASSERT_EQ(inPlace.size(), text.size()) << s << " | " << text;
+    }
 }
 
 }  // namespace
