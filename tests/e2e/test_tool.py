@@ -180,6 +180,8 @@ class ToolEndToEnd(unittest.TestCase):
                              keywords=b"iPhone\r\nLinux\r\n"),
             "bad switch, cancel": dict(switches=["/M:S", "/Q"], text=hello, select=(0, 28),
                                        dialog="cancel"),
+            "bad switch, ok": dict(switches=["/M:S", "/Q"], text=b"hello WORLD. bye",
+                                   dialog="mode=0,ok"),
             "dialog closed": dict(switches=["/D"], text=hello, select=(0, 28), dialog="close"),
         }
         order = list(cls.cases)
@@ -363,6 +365,14 @@ class ToolEndToEnd(unittest.TestCase):
 
     def test_keyword_file_beside_the_tool(self):
         self.assertConverted("keywords", b"I love my iPhone and Linux.", (0, 0))
+
+    def test_unrecognised_switch_then_the_dialog(self):
+        r = self.result("bad switch, ok")
+        self.assertEqual(r.exit_code, 0)
+        self.assertEqual([(b["text"], b["owner"]) for b in r.boxes],
+                         [("2 番目の引数が認識できません： '/Q'", "host")])
+        self.assertIsNotNone(r.dialog)
+        self.assertEqual(r.text, b"HELLO WORLD. BYE")
 
     def test_failures_leave_the_host_text(self):
         r = self.assertFailedUntouched("bad switch, cancel",
