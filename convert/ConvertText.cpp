@@ -2,6 +2,10 @@
 // writing the result from the buffer's start.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/CaseTool.h"
 #include "convert/CaseMap.h"
 #include "convert/Keywords.h"
@@ -65,9 +69,31 @@ bool IsQuoteMark(const char* position, const char* iniPath) {
 
 namespace {
 
+// The offset of the first CR, LF or NUL at or after `pos` (none of them occurs
+// inside a double-byte character); `end` is the offset of the source's NUL.
+// Sixteen bytes at a time while they lie before the NUL.
+inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
+#if defined(__SSE2__)
+    while (pos + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + pos));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const int bits = _mm_movemask_epi8(hit);
+        if (bits != 0) return pos + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        pos += 16;
+    }
+#else
+    (void)end;
+#endif
+    while (buffer[pos] != '\0' && !IsLineBreak(buffer[pos])) ++pos;
+    return pos;
+}
+
 template <bool InPlace>
-__attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
-                       const char* iniPath) {
+__attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanState& state,
+                                                            uint8_t considerLfAsPunct,
+                                                            const char* iniPath, uint32_t end) {
     const uint32_t start = state.ReadPos;
     uint32_t pos = start;
     if (IsLineBreak(buffer[pos])) {
@@ -87,7 +113,7 @@ __attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanS
                 pos += 2;   // full-width space
             } else if (IsQuoteMark(buffer + pos, iniPath)) {
                 // A quoted line: through its end and the line breaks behind it.
-                while (buffer[pos] != '\0' && !IsLineBreak(buffer[pos])) ++pos;
+                pos = LineEnd(buffer, pos, end);
                 while (IsLineBreak(buffer[pos])) ++pos;
                 if (considerLfAsPunct) state.SentenceStart = 1;
                 if (buffer[pos] == '\0') break;
@@ -108,7 +134,8 @@ __attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanS
 
 bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
                      const char* iniPath) {
-    return SkipQuotedLinesIn<false>(buffer, state, considerLfAsPunct, iniPath);
+    const uint32_t end = state.ReadPos + static_cast<uint32_t>(std::strlen(buffer + state.ReadPos));
+    return SkipQuotedLinesIn<false>(buffer, state, considerLfAsPunct, iniPath, end);
 }
 
 namespace {
@@ -240,6 +267,128 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
     return true;
 }
 
+#if defined(__SSE2__)
+
+// The bytes of 0x20 in the byte positions of the set bits of an 8-bit mask.
+struct Bit5Table {
+    uint64_t Row[256];
+    constexpr Bit5Table() : Row() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i)) Row[b] |= uint64_t{0x20} << (8 * i);
+    }
+};
+constexpr Bit5Table kBit5{};
+
+// Sixty-four bytes of the text as bit masks, bit i for byte i.
+struct BlockMasks {
+    uint64_t Letter, Upper, Stop, Punct;
+};
+
+inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
+    BlockMasks m{0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        // Signed compares: bytes from 0x80 on are negative and never letters.
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), v));
+        // Where the block must end: bytes from 0x80 on (double-byte text),
+        // NUL, CR, LF, and the apostrophe and colon while they may belong to a
+        // word or an address.
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        if (o.ConsiderQuotationAsEnglishWord) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        const __m128i colon = _mm_cmpeq_epi8(v, _mm_set1_epi8(':'));
+        __m128i punct = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+        if (o.ProcessURLString) punct = _mm_or_si128(punct, colon);
+        else stop = _mm_or_si128(stop, colon);
+        const int shift = 16 * k;
+        m.Letter |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(letter))) << shift;
+        m.Upper |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(upper))) << shift;
+        m.Stop |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v))) << shift;
+        m.Punct |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(punct))) << shift;
+    }
+    return m;
+}
+
+inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, to <= 64
+    const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+    return below & ~((uint64_t{1} << from) - 1);
+}
+
+// In place only: converts, sixty-four bytes at a time, the words of a stretch
+// of plain ASCII text (no line break, no double-byte character, and no
+// apostrophe or colon where those may join a word or begin an address),
+// finding the words as runs in bit masks instead of walking them byte by
+// byte. Takes only the words that end inside the block, followed by a byte
+// that cannot continue them, and leaves ReadPos behind the last one: the
+// state is then exactly what the steps of the pass leave behind that word.
+// Needs the line's start already examined and 64 source bytes before the NUL.
+inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t length) {
+    while (s.ReadPos + 64 <= length) {
+        char* p = buffer + s.ReadPos;
+        const BlockMasks m = ScanBlock(p, o);
+        const uint32_t usable = m.Stop ? static_cast<uint32_t>(__builtin_ctzll(m.Stop)) : 64;
+        if (usable < 16) return;
+        const uint64_t inside = BitsBetween(0, usable);
+        const uint64_t letters = m.Letter & inside;
+        uint64_t starts = letters & ~(letters << 1);
+        const uint64_t ends = letters & ~(letters >> 1);   // the last letter of each run
+        uint64_t clear5 = 0, set5 = 0;
+        uint32_t done = 0;            // bytes behind the last word taken
+        bool sentence = s.SentenceStart != 0;
+        while (starts) {
+            const uint32_t first = static_cast<uint32_t>(__builtin_ctzll(starts));
+            const uint32_t last = static_cast<uint32_t>(__builtin_ctzll(ends >> first)) + first;
+            if (last + 1 >= usable) break;   // the byte behind it is not known to end it
+            starts &= starts - 1;
+            if (m.Punct & BitsBetween(done, first)) sentence = true;
+            const uint32_t length1 = last - first + 1;
+            bool eligible = length1 >= 2 || o.ProcessIndependentLetter;
+            const uint64_t word = BitsBetween(first, last + 1);
+            const uint64_t rest = word & ~(uint64_t{1} << first);
+            if (eligible && !o.ProcessCaseMixedWord) {
+                const bool firstUpper = (m.Upper >> first) & 1;
+                eligible = ((firstUpper ? ~m.Upper : m.Upper) & rest) == 0;
+            }
+            if (eligible) {
+                const uint64_t head = uint64_t{1} << first;
+                switch (o.Mode) {
+                    case Upper: clear5 |= word; break;
+                    case Lower: set5 |= word; break;
+                    case WordCaps: set5 |= rest; clear5 |= head; break;
+                    case SentenceCaps:
+                        set5 |= rest;
+                        if (sentence) clear5 |= head;
+                        else set5 |= head;
+                        break;
+                    default: break;
+                }
+            }
+            sentence = false;
+            done = last + 1;
+        }
+        if (done == 0) return;
+        if (clear5 | set5) {
+            for (int k = 0; k < 8; ++k) {
+                uint64_t v = Load8(p + 8 * k);
+                v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
+                v |= kBit5.Row[(set5 >> (8 * k)) & 0xFF];
+                Store8(p + 8 * k, v);
+            }
+        }
+        s.ReadPos += done;
+        s.WritePos = s.ReadPos;
+        s.SentenceStart = 0;
+    }
+}
+
+#endif
+
 // The pass over the source at `s.ReadPos`. Shifted (InPlace false): the
 // source lies at L+2 and the output is written from 0, so that keywords may
 // change lengths. In place: the source is the output.
@@ -248,15 +397,22 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
 // so that the compiler may hold them in registers across the byte stores into
 // the buffer (a char store may otherwise alias them).
 template <bool InPlace>
-void RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath) {
+void RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
+             uint32_t length) {
     const ToolOptions o = options;
     ScanState s = state;
+    const uint32_t end = InPlace ? length : 2 * length + 2;   // the source's NUL
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath))
+            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath, end))
             break;
+#if defined(__SSE2__)
+        if (InPlace && (o.ProcessQuotedLine || s.LineStartDone)) ConvertAsciiBlocks(buffer, s, o, length);
+#else
+        (void)length;
+#endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
@@ -315,12 +471,12 @@ bool CaseTool::ConvertText(char*& text) {
         // and the text is converted where it stands, at the block's start.
         if (!GrowWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
         ScanState s{0, 0, 0, 1, 0};
-        RunPass<true>(text, s, Options, Link.IniPath);
+        RunPass<true>(text, s, Options, Link.IniPath, length);
         return true;
     }
     if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
     ScanState s{length + 2, 0, 0, 1, 0};
-    RunPass<false>(text, s, Options, Link.IniPath);
+    RunPass<false>(text, s, Options, Link.IniPath, length);
     return true;
 }
 

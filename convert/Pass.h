@@ -68,13 +68,16 @@ inline void ScanGapIn(char* buffer, ScanState& state, uint8_t processQuotedLine)
                 ++pos;   // a lead byte without its trail byte is a byte of its own
                 continue;
             }
-            if (kind & gap::kLead82) {
-                if (static_cast<unsigned char>(t - 0x60) <= 0x79 - 0x60 ||
-                    static_cast<unsigned char>(t - 0x81) <= 0x9A - 0x81)
-                    break;   // a full-width letter
-            } else if ((kind & gap::kLead81) && (t == 0x44 || t == 0x46)) {
-                state.SentenceStart = 1;   // full-width . and :
-            }
+            // Kana and kanji alternate at random, so the two tests for the
+            // lead bytes 0x82 and 0x81 are computed without branches.
+            const unsigned lead82 = (kind & gap::kLead82) != 0;
+            const unsigned lead81 = (kind & gap::kLead81) != 0;
+            const unsigned wideLetter =
+                lead82 & ((static_cast<unsigned char>(t - 0x60) <= 0x79 - 0x60) |
+                          (static_cast<unsigned char>(t - 0x81) <= 0x9A - 0x81));
+            if (wideLetter) break;   // a full-width letter
+            state.SentenceStart = static_cast<uint8_t>(
+                state.SentenceStart | (lead81 & ((t == 0x44) | (t == 0x46))));   // full-width . :
             pos += 2;
             continue;
         }

@@ -301,6 +301,21 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
         ASSERT_EQ(inPlace, shifted) << s << " | " << text;
         ASSERT_EQ(inPlace.size(), text.size()) << s << " | " << text;
     }
+    // Long stretches of plain ASCII, which the in-place pass takes in blocks.
+    const char* const ascii[] = {"a", "I", "the", "THE", "Hello", "wORLD", "x", " ", " ", "  ",
+                                 ". ", ": ", "'", "don't", "1", "-", "http://A.b/C ", "\r\n",
+                                 "> quoted\n", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ", "!", ","};
+    const size_t asciiCount = sizeof ascii / sizeof ascii[0];
+    for (int i = 0; i < 1500; ++i) {
+        std::string text;
+        size_t n = 20 + rng() % 200;
+        for (size_t k = 0; k < n; ++k) text += ascii[rng() % (k % 50 == 49 ? asciiCount : asciiCount - 3)];
+        const char* s = switches[rng() % (sizeof switches / sizeof switches[0])];
+        ToolOptions o = Options(s);
+        std::string inPlace = Convert(text, o).Text;
+        o.ProcessKeywordFile = 1;
+        ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << text;
+    }
 }
 
 }  // namespace
