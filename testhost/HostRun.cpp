@@ -13,7 +13,7 @@
 //   dialog CAPTIONHEX MODE 1007:CHECKED:ENABLED ... 1015:...
 //   action ACTION ok|error REASON
 //   timeout
-//   end EXITCODE          (of the started process, signed)
+//   end EXITCODE MS       (of the started process, signed; how long it ran)
 // ACTIONS: comma-separated steps, done in order: mode=N (click radio button
 // 1003 + N), mode=none (clear all four radio buttons, a state no user can
 // reach, which leads to the dialog's check for a missing mode), ID=0|1 (click check box ID when its state differs), ok, cancel,
@@ -486,10 +486,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             WaitForSingleObject(process, 3000);
         }
     }
+    DWORD ran = GetTickCount() - started;
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
-    Record("end\t" + std::to_string(static_cast<long>(static_cast<int32_t>(code))));
+    Record("end\t" + std::to_string(static_cast<long>(static_cast<int32_t>(code))) + "\t" +
+           std::to_string(ran));
     if (front) DestroyWindow(front);
     if (g_Watch != INVALID_HANDLE_VALUE) CloseHandle(g_Watch);
     return 0;

@@ -85,6 +85,8 @@ std::string g_StartText;
 HANDLE g_ToolProcess = nullptr;
 bool g_HasToolExit = false;
 long g_ToolExit = 0;
+DWORD g_ToolStarted = 0;  // tick count at the tool's start
+DWORD g_ToolMs = 0;       // how long the tool ran
 
 // The tools menu: label and switches.
 struct ToolEntry {
@@ -337,7 +339,7 @@ DWORD WINAPI WaitForTool(void* parameter) {
     WaitForSingleObject(wait->Process, INFINITE);
     DWORD code = 0;
     if (!GetExitCodeProcess(wait->Process, &code)) code = 0xFFFFFFFFu;
-    PostMessageA(wait->Main, kToolDone, code, 0);
+    PostMessageA(wait->Main, kToolDone, code, static_cast<LPARAM>(GetTickCount()));
     delete wait;
     return 0;
 }
@@ -366,6 +368,7 @@ void StartTool(const std::string& commandLine) {
     }
     CloseHandle(pi.hThread);
     g_ToolProcess = pi.hProcess;
+    g_ToolStarted = GetTickCount();
     char text[64];
     std::snprintf(text, sizeof text, "tool-start\t%lu", static_cast<unsigned long>(pi.dwProcessId));
     LogLine(text);
@@ -395,7 +398,8 @@ void WriteFinalState() {
                           g_Pane ? 1 : 0, start, length, g_Pane ? PaneUndoDepth(g_Pane) : 0);
     std::string all(state, n > 0 ? static_cast<size_t>(n) : 0);
     if (g_HasToolExit) {
-        std::snprintf(state, sizeof state, "tool-exit %ld\n", g_ToolExit);
+        std::snprintf(state, sizeof state, "tool-exit %ld\ntool-ms %lu\n", g_ToolExit,
+                      static_cast<unsigned long>(g_ToolMs));
         all += state;
     }
     WriteWholeFile(OutPath("state"), all);
@@ -498,6 +502,7 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         g_ToolProcess = nullptr;
         g_HasToolExit = true;
         g_ToolExit = static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(wParam)));
+        g_ToolMs = static_cast<DWORD>(lParam) - g_ToolStarted;
         char text[64];
         std::snprintf(text, sizeof text, "tool-exit\t%ld", g_ToolExit);
         LogLine(text);
