@@ -69,6 +69,20 @@ CASES = [
               ["send", "1"], ["gettext", "10", h(DIGITS)], ["getsel", "0", "2", packed(0, 2)],
               ["send", "0"], ["gettext", "10", h(DIGITS)]],
          final_text=DIGITS),
+    # Typing, arrow keys and the mouse, for a person trying the tool: a
+    # double-byte character typed as two bytes, the caret stepping over it
+    # whole, backspace, undo, and clicks at the start and past the end.
+    dict(name="typing and the mouse", text=b"abc", select=(3, 0),
+         commands=["send:pane:0x0102:0x58:0", "send:pane:0x0102:0x82:0", "send:pane:0x0102:0xA0:0",
+                   "send:pane:0x0100:0x25:0", "getsel", "send:pane:0x0100:0x25:0",
+                   "send:pane:0x0102:8:0", "gettext:100", "send:pane:EM_UNDO:0:0", "gettext:100",
+                   "send:pane:0x0201:0:0x00020001", "send:pane:0x0202:0:0x00020001", "getsel",
+                   "send:pane:0x0201:0:0x00020FFF", "send:pane:0x0202:0:0x00020FFF", "getsel"],
+         out=[["send", "0"]] * 4 + [["getsel", "4", "4", packed(4, 4)]] + [["send", "0"]] * 2 +
+             [["gettext", "5", h(b"abX\x82\xa0")], ["send", "1"], ["gettext", "6", h(b"abcX\x82\xa0")]] +
+             [["send", "0"]] * 2 + [["getsel", "0", "0", "0"]] + [["send", "0"]] * 2 +
+             [["getsel", "6", "6", packed(6, 6)]],
+         final_text=b"abcX\x82\xa0", selection=[6, 0]),
     # WM_SETTEXT replaces the text and, like an edit control, its undo.
     dict(name="set text", text=DIGITS,
          commands=["settext:" + h(SJIS), "length", "send:pane:EM_UNDO:0:0", "gettext:100"],
