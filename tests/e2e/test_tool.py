@@ -98,6 +98,9 @@ class ToolEndToEnd(unittest.TestCase):
         f.file("日本/Wrenlow.ini", HASH_INI)
         f.file("custom.ini", HASH_INI)
 
+        WRAPPER = os.path.join(harness.build_dir(), "host", "WrapperTool.exe")
+        TOOL = '"%s"' % harness.windows_path(harness.tool_exe())
+        cls.wrapper = WRAPPER
         hello = b"HELLO WORLD. THIS IS A TEST."
         mixed = b"one TWO three FOUR"
         long_dir = "Z:\\" + "\\".join(["d" * 60] * 5)   # 300 bytes and more
@@ -141,12 +144,12 @@ class ToolEndToEnd(unittest.TestCase):
             "pane gives nothing, selection": dict(switches=["/M:U"], text=b"hello world",
                                                   select=(6, 5), host_version="0.72.0.6",
                                                   host_args=["--get-piece=0"]),
-            "no host": dict(switches=["/M:S", "/Q"], no_host=True),
-            # The same box at once from a program in the tool's place: what
-            # the tool takes longer is its wait for a host.
-            "no host, box at once": dict(no_host=True, tool=harness.testhost_exe("FakeTool.exe"),
-                                         raw_tail="box:error:none:%s exit:-1" % sj(ATTACH_FAILED).hex()),
-            "oniwnd0 alone": dict(switches=["/M:S"], no_host=True, front_window=True),
+            # The tool's own run time without a host, and with "oniwnd0" in
+            # front and no host behind it, which ends the polling at once.
+            "no host": dict(no_host=True, tool=WRAPPER,
+                            raw_tail="--elapsed=%s %s /M:S /Q" % (f.win("no-host.ms"), TOOL)),
+            "oniwnd0 alone": dict(no_host=True, front_window=True, tool=WRAPPER,
+                                  raw_tail="--elapsed=%s %s /M:S" % (f.win("oniwnd0.ms"), TOOL)),
             "oniwnd0 before host": dict(switches=["/M:U"], text=b"abc", front_window=True),
             "pane 1 s late": dict(switches=["/M:U"], text=b"abc", host_args=["--pane-delay=1000"]),
             "no pane": dict(switches=["/M:U"], text=b"abc", host_args=["--pane-delay=6000"]),
@@ -172,10 +175,8 @@ class ToolEndToEnd(unittest.TestCase):
             "long exe path": dict(switches=["/M:L"], text=QUOTE_TEXT, host_args=[
                 "--exe-name=" + long_dir + "\\Wrenlow.exe", "--no-ini-path"]),
             # Another process made the exchange section before the tool.
-            "section exists": dict(switches=[], text=mixed, select=(4, 3),
-                                   tool=os.path.join(harness.build_dir(), "host",
-                                                     "SectionHolderTool.exe"),
-                                   raw_tail='"%s" /M:L' % harness.windows_path(harness.tool_exe())),
+            "section exists": dict(text=mixed, select=(4, 3), tool=WRAPPER,
+                                   raw_tail="--hold-section %s /M:L" % TOOL),
             "keywords": dict(switches=["/M:L", "/K"], text=b"I LOVE MY IPHONE AND LINUX.",
                              keywords=b"iPhone\r\nLinux\r\n"),
             "bad switch, cancel": dict(switches=["/M:S", "/Q"], text=hello, select=(0, 28),
@@ -282,8 +283,8 @@ class ToolEndToEnd(unittest.TestCase):
         self.assertEqual(names(r, "pane").count("EM_REPLACESEL"), 3)
 
     def test_existing_section_is_left_alone(self):
-        if not os.path.exists(self.cases["section exists"]["tool"]):
-            self.skipTest("SectionHolderTool.exe is not built")
+        if not os.path.exists(self.wrapper):
+            self.skipTest("WrapperTool.exe is not built")
         # Neither its text read nor a write past its end: the pane route.
         r = self.assertConverted("section exists", b"one two three FOUR", (4, 3))
         self.assertEqual(private_messages(r), ["HM_GETSELSTATE"])
@@ -312,16 +313,19 @@ class ToolEndToEnd(unittest.TestCase):
                 self.assertEqual(r.boxes[0]["owner"], "host")
 
     def test_no_host_in_front(self):
-        r = self.assertFailedUntouched("no host", [ATTACH_FAILED])
-        self.assertEqual(r.boxes[0]["owner"], "none")
+        if not os.path.exists(self.wrapper):
+            self.skipTest("WrapperTool.exe is not built")
         # The switches are never parsed: no box about /Q.
-        at_once = self.assertFailedUntouched("no host, box at once", [ATTACH_FAILED])
-        waited = r.elapsed_ms - at_once.elapsed_ms
-        self.assertGreater(waited, 2100, (r.elapsed_ms, at_once.elapsed_ms))
-        self.assertLess(waited, 3300, (r.elapsed_ms, at_once.elapsed_ms))
-        # "oniwnd0" in front and no host behind it: no polling, the same box.
-        alone = self.assertFailedUntouched("oniwnd0 alone", [ATTACH_FAILED])
-        self.assertEqual(alone.boxes[0]["owner"], "none")
+        for name in ("no host", "oniwnd0 alone"):
+            r = self.assertFailedUntouched(name, [ATTACH_FAILED])
+            self.assertEqual(r.boxes[0]["owner"], "none")
+        # Both show the same box; the difference is the wait of 50 polls
+        # 50 ms apart for a host to come to the front.
+        with open(os.path.join(self.folders.root, "no-host.ms")) as a, \
+                open(os.path.join(self.folders.root, "oniwnd0.ms")) as b:
+            waited = float(a.read()) - float(b.read())
+        self.assertGreater(waited, 2200)
+        self.assertLess(waited, 3500)
 
     def test_found_behind_oniwnd0_and_late_pane(self):
         for name in ("oniwnd0 before host", "pane 1 s late"):
