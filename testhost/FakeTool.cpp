@@ -16,7 +16,9 @@
 //   replace:HEX              EM_REPLACESEL with the bytes
 //   settext:HEX              WM_SETTEXT with the bytes
 //   mapget:WP[:SIZE]         HM_GETTEXTMAP through a section of SIZE bytes
-//                            (default: the measured length + 257)
+//                            (default: the measured length + 257, measured as
+//                            the tool does: the selection by EM_GETSEL, the
+//                            whole text by a Unicode WM_GETTEXTLENGTH)
 //   mapset:WP:HEX[:LP[:SIZE]]  HM_SETTEXTMAP of the bytes (LP default: their
 //                            length; SIZE default: length + 257)
 //   box:error|info:host|none:HEX   a message box with caption "Quorvale"
@@ -355,7 +357,7 @@ void Run(const std::string& command) {
             Send(Window("pane"), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
             n = e > s ? e - s : 0;
         } else {
-            n = static_cast<uint32_t>(Send(Window("pane"), WM_GETTEXTLENGTH, 0, 0));
+            n = static_cast<uint32_t>(SendMessageW(Window("pane"), WM_GETTEXTLENGTH, 0, 0));
         }
         uint32_t size = static_cast<uint32_t>(Number(f, 2, static_cast<long>(n + 257)));
         Section section(size);

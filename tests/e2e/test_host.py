@@ -163,24 +163,25 @@ CASES = [
 # older hosts leave it to the default handling, which answers 0. The host
 # without a version resource has every message.
 GATES = [
-    ("0.72.0.5", "0", "0", "0", "0.72.0.5"),
-    ("0.72.0.6", "0", "0", "0", "0.72.0.6"),
-    ("0.73.0.1", "0", "1", "1", "0.73.0.1"),
-    ("none", "0", "1", "1", "-"),
+    ("0.72.0.5", "0", "0", "0.72.0.5"),
+    ("0.72.0.6", "-1", "0", "0.72.0.6"),
+    ("0.73.0.1", "-1", "1", "0.73.0.1"),
+    ("none", "-1", "1", "-"),
 ]
-for version, selstate, textmap, settextmap, fileversion in GATES:
+for version, selstate, textmap, fileversion in GATES:
+    unanswered = {"note": "unanswered"}
     CASES.append(dict(
-        name="version " + version, host_version=version, text=b"abc", select=(0, 1),
-        commands=["handles", "send:main:HM_GETSELSTATE:0:0", "mapget:1", "mapset:0:" + h(b"Z"),
+        name="version " + version, host_version=version, text=b"abc",
+        commands=["handles", "send:main:HM_GETSELSTATE:0:0", "mapget:0", "mapset:0:" + h(b"Z"),
                   "send:main:HM_GETACTIVEEDITOR:0:0", "fileversion"],
         out=[["handles", "*", "*", "*", "*", "*"], ["send", selstate],
-             ["mapget", textmap, h(b"a") if textmap == "1" else "-"], ["mapset", settextmap],
+             ["mapget", textmap, h(b"abc") if textmap == "1" else "-"], ["mapset", textmap],
              ["send", "$pane"], ["fileversion", fileversion]],
-        final_text=b"Z" if settextmap == "1" else b"abc",
-        log=[("main", "HM_GETSELSTATE", {"note": "unanswered"} if version == "0.72.0.5" else {}),
-             ("pane", "EM_GETSEL", {}),
-             ("main", "HM_GETTEXTMAP", {"wrote": "1"} if textmap == "1" else {"note": "unanswered"}),
-             ("main", "HM_SETTEXTMAP", {"took": "1"} if textmap == "1" else {"note": "unanswered"}),
+        final_text=b"Z" if textmap == "1" else b"abc",
+        log=[("main", "HM_GETSELSTATE", unanswered if selstate == "0" else {}),
+             ("pane", "WM_GETTEXTLENGTH", {}),
+             ("main", "HM_GETTEXTMAP", {"wrote": "3"} if textmap == "1" else unanswered),
+             ("main", "HM_SETTEXTMAP", {"took": "1"} if textmap == "1" else unanswered),
              ("main", "HM_GETACTIVEEDITOR", {})]))
 
 
