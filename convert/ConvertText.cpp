@@ -340,6 +340,60 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         const uint64_t ends = letters & ~(letters >> 1);   // the last letter of each run
         uint64_t clear5 = 0, set5 = 0;
         uint32_t done = 0;            // bytes behind the last word taken
+
+        // The words that end inside the block, followed by a byte known to
+        // end them: a run that reaches the last usable byte is left out.
+        uint64_t runs = letters, heads = starts, tails = ends;
+        if ((letters >> (usable - 1)) & 1) {
+            const uint32_t from = 63 - static_cast<uint32_t>(__builtin_clzll(starts));
+            const uint64_t keep = BitsBetween(0, from);
+            runs &= keep;
+            heads &= keep;
+            tails &= keep;
+        }
+        if (runs == 0) return;
+        // Adding a run's head bit carries through the run: the sum clears
+        // exactly the runs whose heads were added (their last bit is at most
+        // 62, so nothing carries out).
+        const uint64_t upperHeads = heads & m.Upper;
+        const uint64_t lowerHeads = heads & ~m.Upper;
+        const uint64_t upperRuns = runs & ~(runs + upperHeads);
+        const uint64_t lowerRuns = runs & ~upperRuns;
+        // A run is mixed when a letter in it stops the carry from its head.
+        const bool mixed =
+            !o.ProcessCaseMixedWord &&
+            (((upperRuns & m.Upper) + upperHeads) != upperRuns + upperHeads ||
+             ((lowerRuns & ~m.Upper) + lowerHeads) != lowerRuns + lowerHeads);
+        if (!mixed) {
+            // Every word is eligible but, without ProcessIndependentLetter,
+            // those of one letter.
+            const uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
+            done = 64 - static_cast<uint32_t>(__builtin_clzll(runs));
+            switch (o.Mode) {
+                case Upper: clear5 = eligible; break;
+                case Lower: set5 = eligible; break;
+                case WordCaps:
+                    clear5 = eligible & heads;
+                    set5 = eligible & ~heads;
+                    break;
+                case SentenceCaps: {
+                    // A word starts a sentence when a . or : stands in the gap
+                    // in front of it (a carry from the gap's head reaches the
+                    // word only through a gap without one), and the first word
+                    // also when the flag came in set.
+                    const uint64_t gaps = ~runs & BitsBetween(0, done);
+                    const uint64_t gapHeads = gaps & ~(gaps << 1);
+                    const uint64_t reached = ((gaps & ~m.Punct) + gapHeads) & heads;
+                    uint64_t sentence = heads & ~reached & ~uint64_t{1};
+                    if (s.SentenceStart) sentence |= heads & (~heads + 1);
+                    clear5 = eligible & sentence;
+                    set5 = eligible & ~sentence;
+                    break;
+                }
+                default: break;
+            }
+            starts = 0;   // all taken
+        }
         bool sentence = s.SentenceStart != 0;
         while (starts) {
             const uint32_t first = static_cast<uint32_t>(__builtin_ctzll(starts));
