@@ -145,6 +145,7 @@ inline bool IsAsciiLetter(unsigned char c) {
 }
 
 // Eight bytes at a time (little-endian byte order: byte i is bits 8i..8i+7).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word path reads bytes as little-endian words");
 inline uint64_t Load8(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
