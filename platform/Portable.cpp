@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -18,12 +20,34 @@ struct PortableHeap {
     BlockHeader* First = nullptr;
 };
 
+// Every block starts with this header. Small blocks come from calloc, so
+// that the sanitizers see their exact ends; large blocks (outside sanitizer
+// builds) are mappings of their own, grown by remapping: the pages move
+// without being copied, the added pages come zeroed from the system, and
+// huge pages keep the page faults of a text of many megabytes few.
 struct alignas(16) BlockHeader {
     PortableHeap* Owner;
     BlockHeader* Prev;
     BlockHeader* Next;
     uint32_t Size;
+    size_t MapBytes;   // 0: from calloc; else the mapping's length
 };
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVALE_PORTABLE_NO_MAPPING 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVALE_PORTABLE_NO_MAPPING 1
+#endif
+
+#ifdef QUORVALE_PORTABLE_NO_MAPPING
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+constexpr size_t kMapThreshold = size_t{1} << 20;
 
 PortableHeap g_ProcessHeap;
 
@@ -57,6 +81,45 @@ BlockHeader* HeaderOf(void* block) {
     return static_cast<BlockHeader*>(block) - 1;
 }
 
+size_t MappingBytes(uint32_t size) {
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (sizeof(BlockHeader) + size + page - 1) / page * page;
+}
+
+void AdviseHugePages(void* start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
+// A zeroed block of `size` bytes behind its header, or null.
+BlockHeader* NewBlock(uint32_t size) {
+    BlockHeader* block;
+    size_t mapBytes = 0;
+    if (kMapLargeBlocks && size >= kMapThreshold) {
+        mapBytes = MappingBytes(size);
+        void* map = mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+        if (map == MAP_FAILED) return nullptr;
+        AdviseHugePages(map, mapBytes);
+        block = static_cast<BlockHeader*>(map);
+    } else {
+        block = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+        if (!block) return nullptr;
+    }
+    block->Size = size;
+    block->MapBytes = mapBytes;
+    return block;
+}
+
+void DeleteBlock(BlockHeader* block) {
+    if (block->MapBytes) munmap(block, block->MapBytes);
+    else std::free(block);
+}
+
 }  // namespace
 
 HeapHandle PlatformProcessHeap() { return &g_ProcessHeap; }
@@ -72,7 +135,7 @@ void PlatformDestroyHeap(HeapHandle handle) {
     while (heap->First) {
         BlockHeader* block = heap->First;
         Unlink(block);
-        std::free(block);
+        DeleteBlock(block);
     }
     if (heap != &g_ProcessHeap) delete heap;
 }
@@ -80,9 +143,8 @@ void PlatformDestroyHeap(HeapHandle handle) {
 void* PlatformAlloc(HeapHandle handle, uint32_t size) {
     auto* heap = static_cast<PortableHeap*>(handle);
     if (!heap || AllocationFailsNow()) return nullptr;
-    auto* block = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+    BlockHeader* block = NewBlock(size);
     if (!block) return nullptr;
-    block->Size = size;
     Link(heap, block);
     return block + 1;
 }
@@ -92,15 +154,37 @@ void* PlatformReAlloc(HeapHandle handle, void* old, uint32_t size) {
     if (!heap || !old || AllocationFailsNow()) return nullptr;
     BlockHeader* header = HeaderOf(old);
     uint32_t oldSize = header->Size;
-    // Always a fresh block, so that the sanitizers see every use of a stale
-    // pointer after a reallocation. Zeroed by calloc: a large block comes
-    // fresh from the system, and the pages that are never written are never
-    // touched (the work buffer's spare part costs no memory).
-    auto* block = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+    if (header->MapBytes) {
+        // Bytes behind the old end that an earlier shrink left are zeroed
+        // before the mapping grows; the pages it gains are zero already.
+        size_t mapBytes = MappingBytes(size);
+        size_t oldEnd = sizeof(BlockHeader) + oldSize;
+        if (size > oldSize) {
+            size_t zeroEnd = header->MapBytes < mapBytes ? header->MapBytes : mapBytes;
+            if (zeroEnd > oldEnd)
+                std::memset(reinterpret_cast<char*>(header) + oldEnd, 0, zeroEnd - oldEnd);
+        }
+        if (mapBytes != header->MapBytes) {
+            Unlink(header);
+            void* map = mremap(header, header->MapBytes, mapBytes, MREMAP_MAYMOVE);
+            if (map == MAP_FAILED) {
+                Link(heap, header);
+                return nullptr;
+            }
+            header = static_cast<BlockHeader*>(map);
+            header->MapBytes = mapBytes;
+            AdviseHugePages(map, mapBytes);
+            Link(heap, header);
+        }
+        header->Size = size;
+        return header + 1;
+    }
+    // A fresh block, so that the sanitizers see every use of a stale pointer
+    // after a reallocation.
+    BlockHeader* block = NewBlock(size);
     if (!block) return nullptr;
     uint32_t kept = oldSize < size ? oldSize : size;
     std::memcpy(block + 1, old, kept);
-    block->Size = size;
     Unlink(header);
     std::free(header);
     Link(heap, block);
@@ -111,7 +195,7 @@ void PlatformFree(HeapHandle, void* block) {
     if (!block) return;
     BlockHeader* header = HeaderOf(block);
     Unlink(header);
-    std::free(header);
+    DeleteBlock(header);
 }
 
 namespace {
