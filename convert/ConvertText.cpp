@@ -167,9 +167,8 @@ inline uint64_t AsciiLetterBits(uint64_t v) {
 inline uint32_t LowestByte(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)) / 8; }
 
 // The common word, handled in one scan and one copy: ASCII letters only,
-// followed by a byte that no option lets continue the word (not an
-// apostrophe, not a byte that may begin a full-width letter or apostrophe)
-// and, while addresses are recognised, not a colon. Gives false, with nothing
+// followed by a character that no option lets continue the word (not an
+// apostrophe of either width, not a full-width letter) and, while addresses are recognised, not a colon. Gives false, with nothing
 // changed, for any other word; the general steps then take it. For the words
 // it takes it does exactly what MeasureWord, IsWordEligible and MapCase do.
 //
@@ -194,9 +193,17 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
         }
         length += 8;
     }
+    // Behind the word: 0x81 and 0x82 lead the full-width apostrophe (0x8166)
+    // and letters (0x8260-0x8279, 0x8281-0x829A); any other character that
+    // begins with them (a lead byte without its trail byte, Japanese
+    // punctuation) ends every word, as in MeasureWord. in[length + 1] is read
+    // only behind a byte that is not the NUL.
     const unsigned char next = static_cast<unsigned char>(in[length]);
-    if (next == '\'' || next == 0x81 || next == 0x82 || (next == ':' && !o.ProcessURLString))
-        return false;
+    if (next == '\'' || (next == ':' && !o.ProcessURLString)) return false;
+    if (next == 0x81 || next == 0x82) {
+        const CharClass c = ClassifyChar(in + length);
+        if (c == CharClass::WideApostrophe || IsWideLetterClass(c)) return false;
+    }
     const unsigned char first = static_cast<unsigned char>(in[0]);
     bool eligible = length >= 2 || o.ProcessIndependentLetter;
     // Every letter's bit 5 is cleared (upper case) or set (lower case); the
@@ -286,6 +293,18 @@ struct BlockMasks {
     uint64_t Letter, Upper, Stop, Punct;
 };
 
+// Where a block must end: bytes from 0x80 on (double-byte text), NUL, CR,
+// LF, and the apostrophe and colon while they may belong to a word or an
+// address. A set byte in the mask for every such byte of `v`.
+inline int StopBits(__m128i v, const ToolOptions& o) {
+    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    if (o.ConsiderQuotationAsEnglishWord) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    if (!o.ProcessURLString) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+    return _mm_movemask_epi8(stop) | _mm_movemask_epi8(v);
+}
+
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     BlockMasks m{0, 0, 0, 0};
     for (int k = 0; k < 4; ++k) {
@@ -296,21 +315,12 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
                                              _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
         const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
                                             _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), v));
-        // Where the block must end: bytes from 0x80 on (double-byte text),
-        // NUL, CR, LF, and the apostrophe and colon while they may belong to a
-        // word or an address.
-        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        if (o.ConsiderQuotationAsEnglishWord) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-        const __m128i colon = _mm_cmpeq_epi8(v, _mm_set1_epi8(':'));
         __m128i punct = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-        if (o.ProcessURLString) punct = _mm_or_si128(punct, colon);
-        else stop = _mm_or_si128(stop, colon);
+        if (o.ProcessURLString) punct = _mm_or_si128(punct, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
         const int shift = 16 * k;
         m.Letter |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(letter))) << shift;
         m.Upper |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(upper))) << shift;
-        m.Stop |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v))) << shift;
+        m.Stop |= static_cast<uint64_t>(static_cast<uint32_t>(StopBits(v, o))) << shift;
         m.Punct |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(punct))) << shift;
     }
     return m;
@@ -332,6 +342,11 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, 
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t length) {
     while (s.ReadPos + 64 <= length) {
         char* p = buffer + s.ReadPos;
+        // In mixed text most calls come at a word that a double-byte
+        // character or a line break follows within a few bytes: the first
+        // sixteen bytes show that (usable < 16) before the whole block is
+        // scanned.
+        if (StopBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), o) != 0) return;
         const BlockMasks m = ScanBlock(p, o);
         const uint32_t usable = m.Stop ? static_cast<uint32_t>(__builtin_ctzll(m.Stop)) : 64;
         if (usable < 16) return;

@@ -180,6 +180,25 @@ TEST(ConvertWords, WidthChanges) {
     });
 }
 
+// The character behind an ASCII word decides whether it may continue the
+// word: only a full-width letter or apostrophe may; other characters with the
+// same lead bytes 0x81 and 0x82, and those lead bytes alone, end it.
+TEST(ConvertWords, CharacterBehindAnAsciiWord) {
+    RunTable({
+        {"abc\x82\x60", "/M:U/Z", "abc\x82\x60"},   // one mixed word
+        {"abc\x82\x60", "/M:U", "ABC\x82\x60"},
+        {"abc\x82\x81", "/M:U/Z", "ABC\x82\x60"},
+        {"Abc\x81\x66s", "/M:U/ZE", "Abc\x81\x66s"},   // one mixed word
+        {"abc\x81\x66s", "/M:U/E", "ABC\x81\x66s"},
+        {"ab\x81\x41", "/M:U", "AB\x81\x41"},
+        {"ab\x81\x41", "/M:U/ZE", "AB\x81\x41"},
+        {"ab\x82\xA0", "/M:C/ZE", "Ab\x82\xA0"},
+        {"ab\x81 x", "/M:U/ZE", "AB\x81 x"},
+        {"ab\x82", "/M:C/Z", "Ab\x82"},
+        {"ab\x81\x44 cd", "/M:S/Z", "Ab\x81\x44 Cd"},
+    });
+}
+
 TEST(ConvertWords, AddressesPassWhole) {
     RunTable({
         {"see http://Example.com/Path x", "/M:U", "SEE http://Example.com/Path x"},
