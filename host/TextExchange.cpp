@@ -158,9 +158,11 @@ char* HostLink::ReadSelectedText() {
     char* whole = ReadWholeText();
     if (!whole) return nullptr;
 
+    // A whole text that ends before the selection does cannot give the
+    // selection: taking what there is would write a shorter text in place of
+    // the whole selection and lose its unread end, so the read fails.
     uint32_t have = TextLength(whole);
-    if (start > have) start = have;
-    if (length > have - start) length = have - start;
+    if (start > have || length > have - start) return nullptr;
     std::memmove(whole, whole + start, length);
     whole[length] = '\0';
     void* shrunk = PlatformReAlloc(Heap, whole, length + 1);

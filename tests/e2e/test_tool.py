@@ -300,11 +300,12 @@ class ToolEndToEnd(unittest.TestCase):
         r = self.assertConverted("short section", b"HELLO", (0, 0))
         put = [e for e in r.log if e.name == "HM_SETTEXTMAP"]
         self.assertEqual([(e.wparam, e.lparam) for e in put], [(0, 5)])
+
+    def test_whole_text_short_of_the_selection_is_a_failed_read(self):
         # Selection at 11, 6 bytes, of a whole text that came as 13 bytes:
-        # the cut keeps to the two bytes read.
-        r = self.assertConverted("short whole, selection cut", b"abcdefghij KL", (11, 2))
-        put = [e for e in r.log if e.name == "HM_SETTEXTMAP"]
-        self.assertEqual([(e.wparam, e.lparam) for e in put], [(1, 2)])
+        # two of the six bytes cannot stand for the selection, and the host's
+        # text stays as it was.
+        self.assertFailedUntouched("short whole, selection cut", [READ_FAILED])
 
     def test_text_kept_back_by_the_pane_is_a_failed_read(self):
         for name in ("pane gives nothing", "pane gives nothing, selection"):
