@@ -1,12 +1,13 @@
 // Native stand-in for the Win32 platform layer: standard-library equivalents
 // of the services in Platform.h, plus the test hooks of TestHooks.h.
 #include "platform/Platform.h"
-#include "platform/TestHooks.h"
+#include "platform/TestHookState.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -51,17 +52,7 @@ constexpr size_t kMapThreshold = size_t{1} << 20;
 
 PortableHeap g_ProcessHeap;
 
-std::vector<TestHooks::BoxRecord> g_Boxes;
-int g_FailCountdown = 0;
-std::string g_CommandLine;
-bool g_HasCommandLine = false;
-std::string g_ExecutablePath;
-bool g_HasExecutablePath = false;
-
-bool AllocationFailsNow() {
-    if (g_FailCountdown <= 0) return false;
-    return --g_FailCountdown == 0;
-}
+using TestHooks::AllocationFailsNow;
 
 void Link(PortableHeap* heap, BlockHeader* block) {
     block->Owner = heap;
@@ -212,7 +203,7 @@ void PlatformMessageBox(WindowHandle owner, const char* text, const char* captio
         g_Sink(owner, text, caption, style);
         return;
     }
-    g_Boxes.push_back({owner, text ? text : "", caption ? caption : "", style});
+    TestHooks::RecordBox(owner, text, caption, style);
 }
 
 int PlatformFormat(char* out, const char* format, ...) {
@@ -227,22 +218,19 @@ int PlatformFormat(char* out, const char* format, ...) {
     return n < static_cast<int>(kFormatLimit) ? n : static_cast<int>(kFormatLimit) - 1;
 }
 
-const char* PlatformCommandLine() { return g_HasCommandLine ? g_CommandLine.c_str() : ""; }
+const char* PlatformCommandLine() {
+    const char* line = TestHooks::CommandLineOverride();
+    return line ? line : "";
+}
 
 uint32_t PlatformExecutablePath(char* out, uint32_t size) {
     if (size == 0) return 0;
-    std::string path;
-    if (g_HasExecutablePath) {
-        path = g_ExecutablePath;
-    } else {
-        char buffer[4096];
-        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0) path.assign(buffer, static_cast<size_t>(n));
-    }
-    uint32_t n = path.size() < size - 1 ? static_cast<uint32_t>(path.size()) : size - 1;
-    std::memcpy(out, path.data(), n);
-    out[n] = '\0';
-    return n;
+    if (const char* path = TestHooks::ExecutablePathOverride())
+        return TestHooks::CopyCut(path, out, size);
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    buffer[n > 0 ? n : 0] = '\0';
+    return TestHooks::CopyCut(buffer, out, size);
 }
 
 namespace {
@@ -391,33 +379,3 @@ int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bL
     if (aLeft == bLeft) return 0;
     return aLeft == 0 ? -1 : 1;
 }
-
-namespace TestHooks {
-
-void Reset() {
-    g_Boxes.clear();
-    g_FailCountdown = 0;
-    g_HasCommandLine = false;
-    g_CommandLine.clear();
-    g_HasExecutablePath = false;
-    g_ExecutablePath.clear();
-}
-
-const std::vector<BoxRecord>& Boxes() { return g_Boxes; }
-
-bool FailAllocation(int n) {
-    g_FailCountdown = n;
-    return true;
-}
-
-void SetCommandLine(const char* line) {
-    g_HasCommandLine = line != nullptr;
-    g_CommandLine = line ? line : "";
-}
-
-void SetExecutablePath(const char* path) {
-    g_HasExecutablePath = path != nullptr;
-    g_ExecutablePath = path ? path : "";
-}
-
-}  // namespace TestHooks

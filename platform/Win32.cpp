@@ -9,42 +9,8 @@
 #include <cstring>
 
 #ifdef QUORVALE_TEST_HOOKS
-#include "platform/TestHooks.h"
-
-namespace {
-std::vector<TestHooks::BoxRecord> g_Boxes;
-int g_FailCountdown = 0;
-std::string g_CommandLine;
-bool g_HasCommandLine = false;
-std::string g_ExecutablePath;
-bool g_HasExecutablePath = false;
-bool AllocationFailsNow() {
-    if (g_FailCountdown <= 0) return false;
-    return --g_FailCountdown == 0;
-}
-}  // namespace
-
-namespace TestHooks {
-void Reset() {
-    g_Boxes.clear();
-    g_FailCountdown = 0;
-    g_HasCommandLine = false;
-    g_HasExecutablePath = false;
-}
-const std::vector<BoxRecord>& Boxes() { return g_Boxes; }
-bool FailAllocation(int n) {
-    g_FailCountdown = n;
-    return true;
-}
-void SetCommandLine(const char* line) {
-    g_HasCommandLine = line != nullptr;
-    g_CommandLine = line ? line : "";
-}
-void SetExecutablePath(const char* path) {
-    g_HasExecutablePath = path != nullptr;
-    g_ExecutablePath = path ? path : "";
-}
-}  // namespace TestHooks
+#include "platform/TestHookState.h"
+using TestHooks::AllocationFailsNow;
 #else
 namespace {
 constexpr bool AllocationFailsNow() { return false; }
@@ -89,7 +55,7 @@ void PlatformMessageBox(WindowHandle owner, const char* text, const char* captio
         return;
     }
 #ifdef QUORVALE_TEST_HOOKS
-    g_Boxes.push_back({owner, text ? text : "", caption ? caption : "", style});
+    TestHooks::RecordBox(owner, text, caption, style);
 #else
     MessageBoxA(static_cast<HWND>(owner), text, caption, MB_OK | style);
 #endif
@@ -115,7 +81,7 @@ int PlatformFormat(char* out, const char* format, ...) {
 
 const char* PlatformCommandLine() {
 #ifdef QUORVALE_TEST_HOOKS
-    if (g_HasCommandLine) return g_CommandLine.c_str();
+    if (const char* line = TestHooks::CommandLineOverride()) return line;
 #endif
     return GetCommandLineA();
 }
@@ -123,13 +89,8 @@ const char* PlatformCommandLine() {
 uint32_t PlatformExecutablePath(char* out, uint32_t size) {
     if (size == 0) return 0;
 #ifdef QUORVALE_TEST_HOOKS
-    if (g_HasExecutablePath) {
-        uint32_t n = g_ExecutablePath.size() < size - 1
-                         ? static_cast<uint32_t>(g_ExecutablePath.size()) : size - 1;
-        std::memcpy(out, g_ExecutablePath.data(), n);
-        out[n] = '\0';
-        return n;
-    }
+    if (const char* path = TestHooks::ExecutablePathOverride())
+        return TestHooks::CopyCut(path, out, size);
 #endif
     DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), out, size);
     // On a cut path Windows XP leaves the buffer unterminated.
