@@ -168,8 +168,10 @@ inline uint32_t LowestByte(uint64_t bits) { return static_cast<uint32_t>(__built
 
 // The common word, handled in one scan and one copy: ASCII letters only,
 // followed by a character that no option lets continue the word (not an
-// apostrophe of either width, not a full-width letter) and, while addresses are recognised, not a colon. Gives false, with nothing
-// changed, for any other word; the general steps then take it. For the words
+// apostrophe of either width, not a full-width letter) and that does not
+// make it an address (not the colon behind "http" and the like while
+// addresses are recognised). Gives false, with nothing changed, for any
+// other word; the general steps then take it. For the words
 // it takes it does exactly what MeasureWord, IsWordEligible and MapCase do.
 //
 // It reads and writes eight bytes at a time. Reads stop at the chunk that
@@ -199,7 +201,8 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
     // punctuation) ends every word, as in MeasureWord. in[length + 1] is read
     // only behind a byte that is not the NUL.
     const unsigned char next = static_cast<unsigned char>(in[length]);
-    if (next == '\'' || (next == ':' && !o.ProcessURLString)) return false;
+    if (next == '\'' || (next == ':' && !o.ProcessURLString && BeginsAddress(in, length)))
+        return false;
     if (next == 0x81 || next == 0x82) {
         const CharClass c = ClassifyChar(in + length);
         if (c == CharClass::WideApostrophe || IsWideLetterClass(c)) return false;
@@ -290,38 +293,119 @@ constexpr Bit5Table kBit5{};
 
 // Sixty-four bytes of the text as bit masks, bit i for byte i.
 struct BlockMasks {
-    uint64_t Letter, Upper, Stop, Punct;
+    uint64_t Letter;   // ASCII letters where a character begins
+    uint64_t Upper;    // A-Z where a character begins
+    uint64_t Stop;     // where the block must end (see ScanBlock)
+    uint64_t Punct;    // . and : of either width where a character begins
 };
 
-// Where a block must end: bytes from 0x80 on (double-byte text), NUL, CR,
-// LF, and the apostrophe and colon while they may belong to a word or an
-// address. A set byte in the mask for every such byte of `v`.
-inline int StopBits(__m128i v, const ToolOptions& o) {
+inline uint64_t Mask16(__m128i v, int k) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
+}
+
+// Signed byte compares (SSE2 has no unsigned ones): lo <= v <= hi for a
+// range on one side of 0x80 given as signed values, lo > -128 and hi < 127.
+inline __m128i InSignedRange(__m128i v, int lo, int hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
+}
+
+// The bytes that end a block wherever they stand: NUL, CR and LF, and the
+// apostrophe while it may belong to a word. None of them is a trail byte, so
+// each is a character of its own.
+inline __m128i EndBytes(__m128i v, const ToolOptions& o) {
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
     if (o.ConsiderQuotationAsEnglishWord) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-    if (!o.ProcessURLString) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
-    return _mm_movemask_epi8(stop) | _mm_movemask_epi8(v);
+    return stop;
 }
 
+// The full-width letters and apostrophe, and a few more: where `v` and the
+// bytes behind it (`next`, the same load one byte on) hold 0x82 followed by
+// a byte below 0x9F (the letters 0x8260-0x8279 and 0x8281-0x829A among
+// them, but not the hiragana 0x829F-0x82F1) or 0x81 followed by 0x66,
+// supposing a character begins there. `lead81` marks the bytes 0x81 of `v`.
+inline __m128i WideWordPairs(__m128i v, __m128i next, __m128i lead81) {
+    const __m128i below9F = _mm_cmpeq_epi8(_mm_min_epu8(next, _mm_set1_epi8('\x9E')), next);
+    return _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x82')), below9F),
+                        _mm_and_si128(lead81, _mm_cmpeq_epi8(next, _mm_set1_epi8(0x66))));
+}
+
+// A cheap look at the first sixteen bytes of a block: nonzero when any may
+// stop it. Every stop of ScanBlock there is among them (the pairs are taken
+// wherever they stand, whether a character begins there or not).
+inline int MayStopEarly(const char* p, const ToolOptions& o) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
+    return _mm_movemask_epi8(_mm_or_si128(EndBytes(v, o), WideWordPairs(v, next, lead81)));
+}
+
+// The masks of the 64 bytes at `p`, a character's start, reading also the
+// byte behind them (p[64]).
+//
+// Where characters begin: a lead byte followed by a trail byte is a pair
+// (IsDoubleBytePair); every other byte is a character of its own. With P the
+// positions where a pair could begin, the byte behind any position outside P
+// begins a character, so every run of P begins with a character, and within
+// the run pairs begin at every other position: the pairs of a run that
+// begins at an even bit are its even bits, those of a run that begins at an
+// odd bit its odd bits. Adding the heads of the runs that begin at even bits
+// to P carries through exactly those runs and clears them.
+//
+// A block stops at the end bytes (EndBytes), at a full-width letter or
+// apostrophe (WideWordPairs; the general steps take the words with those)
+// and at a pair that reaches past the block. Kana, kanji, other double-byte characters and
+// single bytes from 0x80 on lie in the gaps between words, as for ScanGap.
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     BlockMasks m{0, 0, 0, 0};
+    uint64_t pairable = 0, widePairs = 0, widePunct = 0, colons = 0, lowerBit = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
         const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        // Signed compares: bytes from 0x80 on are negative and never letters.
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                             _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                            _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), v));
-        __m128i punct = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-        if (o.ProcessURLString) punct = _mm_or_si128(punct, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
-        const int shift = 16 * k;
-        m.Letter |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(letter))) << shift;
-        m.Upper |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(upper))) << shift;
-        m.Stop |= static_cast<uint64_t>(static_cast<uint32_t>(StopBits(v, o))) << shift;
-        m.Punct |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(punct))) << shift;
+        // Bytes from 0x80 on are negative and never letters. Bit 5 of a
+        // letter is clear in upper case; shifted to bit 7 (the shift within
+        // 16-bit lanes moves no bit 5 into another byte's bit 7), the mask
+        // takes it.
+        m.Letter |= Mask16(InSignedRange(folded, 'a', 'z'), k);
+        lowerBit |= Mask16(_mm_slli_epi16(v, 2), k);
+        m.Stop |= Mask16(EndBytes(v, o), k);
+        const __m128i colon = _mm_cmpeq_epi8(v, _mm_set1_epi8(':'));
+        colons |= Mask16(colon, k);
+        m.Punct |= Mask16(_mm_or_si128(colon, _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))), k);
+        // Lead bytes 0x81-0x9F and 0xE0-0xFC (with bit 5 flipped, 0xA1-0xDC,
+        // as in IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
+        const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
+        const __m128i trail =
+            _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
+        pairable |= Mask16(_mm_and_si128(lead, trail), k);
+        const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
+        widePairs |= Mask16(WideWordPairs(v, next, lead81), k);
+        // 0x44 and 0x46 (full-width . and :) are the bytes that 0x02 turns into 0x46.
+        const __m128i stopOrColon = _mm_cmpeq_epi8(_mm_or_si128(next, _mm_set1_epi8(2)), _mm_set1_epi8(0x46));
+        widePunct |= Mask16(_mm_and_si128(lead81, stopOrColon), k);
+    }
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    const uint64_t heads = pairable & ~(pairable << 1);
+    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
+    const uint64_t evenRuns = pairable & ~oddRuns;
+    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
+    const uint64_t starts = ~(pairs << 1);
+    m.Letter &= starts;
+    m.Upper = m.Letter & ~lowerBit;
+    m.Stop |= (pairs & widePairs) | (pairs & (uint64_t{1} << 63));
+    m.Punct |= pairs & widePunct;
+    // While addresses are recognised, a colon behind a word that begins an
+    // address stops the block (the general steps take the address).
+    if (!o.ProcessURLString) {
+        for (uint64_t c = colons & (m.Letter << 1); c != 0; c &= c - 1) {
+            const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(c));
+            const uint64_t notLetters = ~m.Letter & ((uint64_t{1} << at) - 1);
+            const uint32_t from = notLetters ? 64 - static_cast<uint32_t>(__builtin_clzll(notLetters)) : 0;
+            if (BeginsAddress(p + from, at - from)) m.Stop |= uint64_t{1} << at;
+        }
     }
     return m;
 }
@@ -331,9 +415,10 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, 
     return below & ~((uint64_t{1} << from) - 1);
 }
 
-// In place only: converts, sixty-four bytes at a time, the words of a stretch
-// of plain ASCII text (no line break, no double-byte character, and no
-// apostrophe or colon where those may join a word or begin an address),
+// In place only: converts, sixty-four bytes at a time, the ASCII words of a
+// stretch of text without line breaks, full-width letters and apostrophes,
+// and without apostrophes or colons where those may join a word or begin an
+// address (kana, kanji and other characters in the gaps are passed over),
 // finding the words as runs in bit masks instead of walking them byte by
 // byte. Takes only the words that end inside the block, followed by a byte
 // that cannot continue them, and leaves ReadPos behind the last one: the
@@ -342,107 +427,87 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, 
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t length) {
     while (s.ReadPos + 64 <= length) {
         char* p = buffer + s.ReadPos;
-        // In mixed text most calls come at a word that a double-byte
-        // character or a line break follows within a few bytes: the first
-        // sixteen bytes show that (usable < 16) before the whole block is
-        // scanned.
-        if (StopBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), o) != 0) return;
+        // Many calls come within a few bytes of a line break: the first
+        // sixteen bytes show most such stops (usable < 16) before the whole
+        // block is scanned. Leaving early is always safe: the general steps
+        // then take the text.
+        if (MayStopEarly(p, o) != 0) return;
         const BlockMasks m = ScanBlock(p, o);
         const uint32_t usable = m.Stop ? static_cast<uint32_t>(__builtin_ctzll(m.Stop)) : 64;
-        if (usable < 16) return;
+        if (usable == 0) return;
         const uint64_t inside = BitsBetween(0, usable);
         const uint64_t letters = m.Letter & inside;
-        uint64_t starts = letters & ~(letters << 1);
+        const uint64_t starts = letters & ~(letters << 1);
         const uint64_t ends = letters & ~(letters >> 1);   // the last letter of each run
         uint64_t clear5 = 0, set5 = 0;
-        uint32_t done = 0;            // bytes behind the last word taken
 
         // The words that end inside the block, followed by a byte known to
-        // end them: a run that reaches the last usable byte is left out.
+        // end them: a run that reaches the last usable byte is left out. The
+        // block passes the bytes up to the stop or up to that run's head
+        // (both begin characters).
         uint64_t runs = letters, heads = starts, tails = ends;
+        uint32_t reach = usable;
         if ((letters >> (usable - 1)) & 1) {
-            const uint32_t from = 63 - static_cast<uint32_t>(__builtin_clzll(starts));
-            const uint64_t keep = BitsBetween(0, from);
+            reach = 63 - static_cast<uint32_t>(__builtin_clzll(starts));
+            const uint64_t keep = BitsBetween(0, reach);
             runs &= keep;
             heads &= keep;
             tails &= keep;
         }
-        if (runs == 0) return;
-        // Adding a run's head bit carries through the run: the sum clears
-        // exactly the runs whose heads were added (their last bit is at most
-        // 62, so nothing carries out).
-        const uint64_t upperHeads = heads & m.Upper;
-        const uint64_t lowerHeads = heads & ~m.Upper;
-        const uint64_t upperRuns = runs & ~(runs + upperHeads);
-        const uint64_t lowerRuns = runs & ~upperRuns;
-        // A run is mixed when a letter in it stops the carry from its head.
-        const bool mixed =
-            !o.ProcessCaseMixedWord &&
-            (((upperRuns & m.Upper) + upperHeads) != upperRuns + upperHeads ||
-             ((lowerRuns & ~m.Upper) + lowerHeads) != lowerRuns + lowerHeads);
-        if (!mixed) {
-            // Every word is eligible but, without ProcessIndependentLetter,
-            // those of one letter.
-            const uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
-            done = 64 - static_cast<uint32_t>(__builtin_clzll(runs));
-            switch (o.Mode) {
-                case Upper: clear5 = eligible; break;
-                case Lower: set5 = eligible; break;
-                case WordCaps:
-                    clear5 = eligible & heads;
-                    set5 = eligible & ~heads;
-                    break;
-                case SentenceCaps: {
-                    // A word starts a sentence when a . or : stands in the gap
-                    // in front of it (a carry from the gap's head reaches the
-                    // word only through a gap without one), and the first word
-                    // also when the flag came in set.
-                    const uint64_t gaps = ~runs & BitsBetween(0, done);
-                    const uint64_t gapHeads = gaps & ~(gaps << 1);
-                    const uint64_t reached = ((gaps & ~m.Punct) + gapHeads) & heads;
-                    uint64_t sentence = heads & ~reached & ~uint64_t{1};
-                    if (s.SentenceStart) sentence |= heads & (~heads + 1);
-                    clear5 = eligible & sentence;
-                    set5 = eligible & ~sentence;
-                    break;
-                }
-                default: break;
-            }
-            starts = 0;   // all taken
+        if (reach == 0) return;
+        if (runs == 0) {
+            // A gap only, passed as ScanGap passes it: nothing in it stops
+            // that scan, and a . or : in it begins a sentence.
+            if (m.Punct & BitsBetween(0, reach)) s.SentenceStart = 1;
+            s.ReadPos += reach;
+            s.WritePos = s.ReadPos;
+            continue;
         }
-        bool sentence = s.SentenceStart != 0;
-        while (starts) {
-            const uint32_t first = static_cast<uint32_t>(__builtin_ctzll(starts));
-            const uint32_t last = static_cast<uint32_t>(__builtin_ctzll(ends >> first)) + first;
-            if (last + 1 >= usable) break;   // the byte behind it is not known to end it
-            starts &= starts - 1;
-            if (m.Punct & BitsBetween(done, first)) sentence = true;
-            const uint32_t length1 = last - first + 1;
-            bool eligible = length1 >= 2 || o.ProcessIndependentLetter;
-            const uint64_t word = BitsBetween(first, last + 1);
-            const uint64_t rest = word & ~(uint64_t{1} << first);
-            if (eligible && !o.ProcessCaseMixedWord) {
-                const bool firstUpper = (m.Upper >> first) & 1;
-                eligible = ((firstUpper ? ~m.Upper : m.Upper) & rest) == 0;
+        // Every word is eligible but, without ProcessIndependentLetter, those
+        // of one letter, and, without ProcessCaseMixedWord, those that mix
+        // cases.
+        uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
+        if (!o.ProcessCaseMixedWord) {
+            // Adding a run's head bit carries through the run: the sum clears
+            // the runs whose heads were added and sets the bit behind each
+            // (their last bit is at most 62, so nothing carries out). In the
+            // runs with upper-case heads, then in the others, the letters
+            // that differ in case from the head stop the carry, which then
+            // never reaches the bit behind the run.
+            const uint64_t upperRuns = runs & ~(runs + (heads & m.Upper));
+            const uint64_t differs = (upperRuns & ~m.Upper) | (runs & ~upperRuns & m.Upper);
+            const uint64_t reachedBehind = ((runs & ~differs) + heads) >> 1;
+            for (uint64_t mixed = tails & ~reachedBehind; mixed != 0; mixed &= mixed - 1) {
+                const uint32_t last = static_cast<uint32_t>(__builtin_ctzll(mixed));
+                const uint32_t first =
+                    63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, last + 1)));
+                eligible &= ~BitsBetween(first, last + 1);
             }
-            if (eligible) {
-                const uint64_t head = uint64_t{1} << first;
-                switch (o.Mode) {
-                    case Upper: clear5 |= word; break;
-                    case Lower: set5 |= word; break;
-                    case WordCaps: set5 |= rest; clear5 |= head; break;
-                    case SentenceCaps:
-                        set5 |= rest;
-                        if (sentence) clear5 |= head;
-                        else set5 |= head;
-                        break;
-                    default: break;
-                }
-            }
-            sentence = false;
-            done = last + 1;
         }
-        if (done == 0) return;
+        const uint32_t done = 64 - static_cast<uint32_t>(__builtin_clzll(runs));   // behind the last word
+        switch (o.Mode) {
+            case Upper: clear5 = eligible; break;
+            case Lower: set5 = eligible; break;
+            case WordCaps:
+                clear5 = eligible & heads;
+                set5 = eligible & ~heads;
+                break;
+            case SentenceCaps: {
+                // A word starts a sentence when a . or : stands in the gap in
+                // front of it (a carry from the gap's head reaches the word
+                // only through a gap without one), and the first word also
+                // when the flag came in set.
+                const uint64_t gaps = ~runs & BitsBetween(0, done);
+                const uint64_t gapHeads = gaps & ~(gaps << 1);
+                const uint64_t reached = ((gaps & ~m.Punct) + gapHeads) & heads;
+                uint64_t sentence = heads & ~reached & ~uint64_t{1};
+                if (s.SentenceStart) sentence |= heads & (~heads + 1);
+                clear5 = eligible & sentence;
+                set5 = eligible & ~sentence;
+                break;
+            }
+            default: break;
+        }
         if (clear5 | set5) {
             for (int k = 0; k < 8; ++k) {
                 uint64_t v = Load8(p + 8 * k);
@@ -451,9 +516,10 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 Store8(p + 8 * k, v);
             }
         }
-        s.ReadPos += done;
+        // Behind the last word, the gap up to `reach`, as ScanGap passes it.
+        s.ReadPos += reach;
         s.WritePos = s.ReadPos;
-        s.SentenceStart = 0;
+        s.SentenceStart = (m.Punct & BitsBetween(done, reach)) != 0;
     }
 }
 

@@ -70,15 +70,29 @@ inline bool StartsWithBytes(const char* p, const char* prefix) {
     return true;
 }
 
-// When the word of `length` bytes at `word` begins a URL or a mail address
-// ("http://", "https://", "ftp://", "file://", "mailto:"), the length of the
-// whole address; otherwise 0.
+inline bool BeginsUrl(const char* word, uint32_t length) {
+    return (length == 4 && StartsWithBytes(word, "http://")) ||
+           (length == 5 && StartsWithBytes(word, "https://")) ||
+           (length == 3 && StartsWithBytes(word, "ftp://")) ||
+           (length == 4 && StartsWithBytes(word, "file://"));
+}
+
+inline bool BeginsMailAddress(const char* word, uint32_t length) {
+    return length == 6 && StartsWithBytes(word, "mailto:");
+}
+
+// True when the word of `length` bytes at `word` begins a URL or a mail
+// address ("http://", "https://", "ftp://", "file://", "mailto:"); every such
+// word is followed by a colon.
+inline bool BeginsAddress(const char* word, uint32_t length) {
+    return BeginsUrl(word, length) || BeginsMailAddress(word, length);
+}
+
+// When the word of `length` bytes at `word` begins a URL or a mail address,
+// the length of the whole address; otherwise 0.
 inline uint32_t AddressLength(const char* word, uint32_t length) {
     uint32_t i;
-    if ((length == 4 && StartsWithBytes(word, "http://")) ||
-        (length == 5 && StartsWithBytes(word, "https://")) ||
-        (length == 3 && StartsWithBytes(word, "ftp://")) ||
-        (length == 4 && StartsWithBytes(word, "file://"))) {
+    if (BeginsUrl(word, length)) {
         i = length + 3;
         for (;;) {
             if (IsDoubleBytePair(word + i)) {
@@ -93,7 +107,7 @@ inline uint32_t AddressLength(const char* word, uint32_t length) {
         }
         return i;
     }
-    if (length == 6 && StartsWithBytes(word, "mailto:")) {
+    if (BeginsMailAddress(word, length)) {
         i = length + 1;
         for (;;) {
             unsigned char c = static_cast<unsigned char>(word[i]);

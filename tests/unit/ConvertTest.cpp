@@ -335,6 +335,58 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
         o.ProcessKeywordFile = 1;
         ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << text;
     }
+    // Long lines of English words among Japanese text, which the in-place
+    // pass also takes in blocks: kana, kanji, a katakana whose trail byte is
+    // an ASCII letter (0x8341), the full-width letters, digits, stops,
+    // colons and apostrophe, lead bytes without their trail bytes, words in
+    // front of colons and addresses.
+    const char* const mixed[] = {"a", "I", "the", "THE", "Hello", "wORLD", "iPhone", " ", " ",
+                                 "\x82\xA0", "\x82\xF1", "\x8A\xBF", "\x83\x41", "\x83\x61z",
+                                 "\xE0\x40", "\x81\x42", "\x81\x41", "\x81\x44", "\x81\x46",
+                                 "\x82\x60", "\x82\x9A", "\x82\x4F", "\x81\x66", "\x81\x66s",
+                                 "\x82 ", "\x81\x7F", "\xB1", "\xFD", ". ", ": ", "'", "don't",
+                                 "Re:", "http:", "https://A.b/C ", "mailto:X@y.Z ", "ftp", "1", "!",
+                                 "\r\n", "> quoted\n"};
+    const size_t mixedCount = sizeof mixed / sizeof mixed[0];
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        size_t n = 20 + rng() % 200;
+        for (size_t k = 0; k < n; ++k) text += mixed[rng() % (k % 40 == 39 ? mixedCount : mixedCount - 2)];
+        const char* s = switches[rng() % (sizeof switches / sizeof switches[0])];
+        ToolOptions o = Options(s);
+        std::string inPlace = Convert(text, o).Text;
+        o.ProcessKeywordFile = 1;
+        ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << text;
+    }
+}
+
+// The in-place pass scans 64 bytes at a time from where a step left off. A
+// word, a pair whose trail byte looks like a letter, a full-width letter, an
+// address and a lead byte without its trail byte, each slid over every offset
+// across two block edges and up to the end of the text, give what the
+// shifted pass gives.
+TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheShiftedPass) {
+    const char* const probes[] = {"word", "Mixed", "\x83\x41\x62\x63", "\x82\x60\x82\x81", "http://a.B/c",
+                                  "\x8A\xBFx", "\x82", "ab\x81\x66s", "end. Next", "x\x81\x44y"};
+    const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU"};
+    const std::string filler = "\x82\xA0\x8A\xBF ab CD ef\x81\x42 ";
+    KeywordFile file("\x01never\n", "qv_never.kwd");
+    for (const char* probe : probes) {
+        for (size_t offset = 0; offset < 140; ++offset) {
+            std::string text;
+            while (text.size() < offset) text += offset % 2 ? "\x82\xA0" : " ";
+            text += probe;
+            text += " ";
+            while (text.size() < 160 - offset / 2) text += filler;
+            for (const char* s : switches) {
+                ToolOptions o = Options(s);
+                std::string inPlace = Convert(text, o).Text;
+                o.ProcessKeywordFile = 1;
+                ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << offset << " | " << text;
+                ASSERT_EQ(inPlace.size(), text.size());
+            }
+        }
+    }
 }
 
 }  // namespace
