@@ -142,7 +142,10 @@ intptr_t CaseTool::RunSettingsDialog(void* instance) {
                                      static_cast<HWND>(Link.HostWindow), SettingsDialogProc,
                                      reinterpret_cast<LPARAM>(this));
     DialogTool = nullptr;
-    if (result == -1) {
+    // -1: the dialog could not be created; 0: the owner window was no
+    // window (the host has gone). Either way the user confirmed nothing, so
+    // nothing may be converted.
+    if (result == -1 || result == 0) {
         // ダイアログの起動に失敗しました。
         PlatformMessageBox(Link.HostWindow, kTextDialogFailed, kAppName, kBoxInformation);
         return 2;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CaseTool.h"
+#include "app/Texts.h"
 #include "platform/TestHooks.h"
 #include "ui/SettingsDialog.h"
 
@@ -129,6 +130,23 @@ TEST(RunSettingsDialog, OwnedByTheHostAndPlacedOverIt) {
         EXPECT_TRUE(TestHooks::Boxes().empty());
         DestroyWindow(host);
     }
+}
+
+// A host window that is gone by the time the dialog should open: the dialog
+// never runs, so the user confirmed nothing and nothing is converted.
+TEST(RunSettingsDialog, OwnerThatIsNoWindowFailsLikeACreationFailure) {
+    TestHooks::Reset();
+    HWND host = CreateWindowA("STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(host);
+    DestroyWindow(host);
+    static CaseTool tool;
+    tool = CaseTool{};
+    tool.Link.HostWindow = host;
+    EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 2);
+    ASSERT_EQ(TestHooks::Boxes().size(), 1u);
+    EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextDialogFailed);
+    EXPECT_EQ(TestHooks::Boxes()[0].Style, kBoxInformation);
 }
 
 }  // namespace
