@@ -192,16 +192,47 @@ struct KeywordIndex {
         unsigned c = FoldPlain(p, &width);
         return c != 0 ? c : static_cast<unsigned>(KindAt(p));
     }
+    // The second filter, for a text whose first two characters are the
+    // plain a and b: 0 when the first filter's answer stands, else 1 + the
+    // row in ThirdRows whose bit c is clear when no entry can be a candidate
+    // for a text that goes on with c (a plain character, or the end, a kana
+    // or kanji, or any other character, as for b).
+    uint16_t ThirdRow[128][128];
+    uint64_t (*ThirdRows)[2];
+
     bool MayHaveCandidates(const char* text) const {
         if (!HasFilter) return true;
         const auto* p = reinterpret_cast<const unsigned char*>(text);
         uint32_t width;
         unsigned a = FoldPlain(p, &width);
         if (a == 0) return true;
-        unsigned b = SecondKey(p + width);
-        return (Filter[a][b >> 6] >> (b & 63)) & 1;
+        p += width;
+        unsigned b = FoldPlain(p, &width);
+        if (b == 0) {
+            b = KindAt(p);
+            return (Filter[a][b >> 6] >> (b & 63)) & 1;
+        }
+        if (!((Filter[a][b >> 6] >> (b & 63)) & 1)) return false;
+        const uint32_t row = ThirdRow[a][b];
+        if (row == 0) return true;
+        // b is not the NUL, so the third character may be read.
+        const unsigned c = SecondKey(p + width);
+        return (ThirdRows[row - 1][c >> 6] >> (c & 63)) & 1;
     }
     void Mark(unsigned a, unsigned b) { Filter[a][b >> 6] |= uint64_t{1} << (b & 63); }
+
+    // True when, at node `n` of the trie and with `c` the text's next key (a
+    // plain character, or a kind of what ends its plain prefix there),
+    // ForEachCandidate may visit an entry: the entries attached with the end
+    // or any other character always, those attached with a kana or kanji
+    // when the text's plain prefix ends there, all deeper ones when it ends
+    // with any other character, and (taken as possible) those below the
+    // child for a plain c.
+    bool MayVisit(const TrieNode& n, uint32_t node, unsigned c) const {
+        if (n.EndEnd != n.Lo || n.AttachedEnd != n.InertEnd) return true;
+        if (c <= kNextOther) return n.InertEnd != n.EndEnd || (c == kNextOther && n.Hi != n.AttachedEnd);
+        return Child(node, c) != 0;
+    }
 
     const char* const* Entries;
 
@@ -323,7 +354,8 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
     uint64_t scratchSize = Rounded(plainTotal) + Rounded(uint64_t{count} * 4) * 2 +
                            Rounded(count);
     uint64_t nodeBound = plainTotal + 1;
-    uint64_t indexSize = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 4 +
+    uint64_t indexSize = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 16) +
+                         Rounded(uint64_t{count} * 4) * 4 +
                          Rounded((uint64_t{count} + 1) * 4) + Rounded(nodeBound * sizeof(TrieNode)) +
                          Rounded(nodeBound) + Rounded(nodeBound * 4);
     if (scratchSize > 0xFFFFFFF0u || indexSize > 0xFFFFFFF0u) return nullptr;
@@ -343,6 +375,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
 
     Carver c{block};
     auto* x = c.Take<KeywordIndex>(1);
+    x->ThirdRows = reinterpret_cast<uint64_t(*)[2]>(c.Take<uint64_t>(uint64_t{count} * 2));
     x->Entries = entries;
     x->Chars = c.Take<uint32_t>(count);
     x->Bytes = c.Take<uint32_t>(count);
@@ -512,6 +545,31 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
                     edges[2 * slot] = key;
                     edges[2 * slot + 1] = x->ChildNode[n.FirstChild + k];
                 }
+            }
+        }
+    }
+    // The second filter (see ThirdRow), from the nodes two plain characters
+    // deep: at most one per entry, so the rows fit. A pair keeps row 0 (the
+    // first filter's answer) when the node of a or of a, b has entries
+    // attached with the end or any other character, visited whatever
+    // follows.
+    if (x->HasFilter) {
+        uint32_t used = 0;
+        for (unsigned a = 0; a < 128; ++a) {
+            const uint32_t idA = x->RootChild[a];
+            if (idA == 0) continue;
+            const TrieNode& na = x->Nodes[idA];
+            if (na.EndEnd != na.Lo || na.AttachedEnd != na.InertEnd) continue;
+            for (uint32_t k = 0; k < na.ChildCount; ++k) {
+                const unsigned b = x->ChildChar[na.FirstChild + k];
+                const uint32_t idB = x->ChildNode[na.FirstChild + k];
+                const TrieNode& nb = x->Nodes[idB];
+                if (nb.EndEnd != nb.Lo || nb.AttachedEnd != nb.InertEnd) continue;
+                if (used >= count || used >= 0xFFFF) break;
+                uint64_t* row = x->ThirdRows[used];
+                for (unsigned key = 0; key < 128; ++key)
+                    if (x->MayVisit(nb, idB, key)) row[key >> 6] |= uint64_t{1} << (key & 63);
+                x->ThirdRow[a][b] = static_cast<uint16_t>(++used);
             }
         }
     }
