@@ -234,6 +234,21 @@ struct KeywordIndex {
         return Child(node, c) != 0;
     }
 
+    // The whole-word filter (tables of plain entries only; null otherwise
+    // or when it could not be allocated): a bit set, by a hash of the path
+    // of folded characters from the root, of the nodes where an entry ends
+    // and of the nodes reached by a character that is not a letter.
+    uint64_t* WordBits;
+    uint32_t WordShift;       // 64 - log2 of the set's bits
+
+    static uint64_t PathStep(uint64_t hash, unsigned c) {
+        return (hash + c + 1) * 0x9E3779B97F4A7C15ull;
+    }
+    bool WordBit(uint64_t hash) const {
+        const uint64_t bit = hash >> WordShift;
+        return (WordBits[bit >> 6] >> (bit & 63)) & 1;
+    }
+
     const char* const* Entries;
 
     int Compare(const char* text, uint32_t entry) const {
@@ -573,6 +588,36 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
             }
         }
     }
+    // The whole-word filter: bits for at least sixteen times as many as
+    // there are nodes.
+    x->WordBits = nullptr;
+    if (x->AllPlain) {
+        uint32_t log2 = 12;
+        while (log2 < 31 && (uint64_t{1} << log2) < 16 * uint64_t{nodeCount}) ++log2;
+        auto* bits = static_cast<uint64_t*>(PlatformAlloc(heap, (uint32_t{1} << log2) / 8));
+        if (bits) {
+            x->WordBits = bits;
+            x->WordShift = 64 - log2;
+            struct Marker {
+                KeywordIndex* X;
+                void Mark(uint32_t id, uint64_t hash) {
+                    const TrieNode& n = X->Nodes[id];
+                    if (id != 0 && n.EndEnd != n.Lo) Set(hash);
+                    for (uint32_t k = 0; k < n.ChildCount; ++k) {
+                        const unsigned c = X->ChildChar[n.FirstChild + k];
+                        const uint64_t next = KeywordIndex::PathStep(hash, c);
+                        if (c - 'a' >= 26u) Set(next);   // folded letters are a-z
+                        Mark(X->ChildNode[n.FirstChild + k], next);   // depth at most kMaxPlain
+                    }
+                }
+                void Set(uint64_t hash) {
+                    const uint64_t bit = hash >> X->WordShift;
+                    X->WordBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+                }
+            } marker{x};
+            marker.Mark(0, 0);
+        }
+    }
     *blockOut = block;
     return x;
 }
@@ -648,6 +693,7 @@ void KeywordTable::Release() {
     if (Index) {
         if (Index->DenseChild) PlatformFree(heap, Index->DenseChild);
         if (Index->Edges) PlatformFree(heap, Index->Edges);
+        if (Index->WordBits) PlatformFree(heap, Index->WordBits);
         PlatformFree(heap, Index);   // the index is the start of its block
     }
     if (Entries) PlatformFree(heap, Entries);
@@ -698,12 +744,38 @@ int32_t KeywordTable::FindEntryBefore(const char* text, uint32_t stop) const {
     return static_cast<int32_t>(best);
 }
 
+// With plain entries only, every entry that FindEntry can give lies on the
+// text's path through the trie and ends at the node of its last character.
+// Let the text begin with n letters (the run W). An entry of fewer than n
+// characters is followed by a letter and is not taken. One of exactly n
+// characters ends at the node of W; a longer one passes through the node of
+// W followed by the text's next character c, a plain character that is not a
+// letter (W ends before it). When the bits of neither node are set, no entry
+// can be taken, whichever FindEntry would give.
+bool KeywordTable::MayTakeWord(const char* text) const {
+    if (!Index || !Index->WordBits) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    uint64_t hash = 0;
+    uint32_t letters = 0;
+    while (IsLetterClass(ClassifyChar(reinterpret_cast<const char*>(p)))) {
+        uint32_t width;
+        hash = KeywordIndex::PathStep(hash, FoldPlain(p, &width));   // letters are plain
+        p += width;
+        ++letters;
+    }
+    if (letters == 0 || Index->WordBit(hash)) return true;
+    uint32_t width;
+    const unsigned c = FoldPlain(p, &width);   // not a letter; 0 when not plain
+    return c != 0 && Index->WordBit(KeywordIndex::PathStep(hash, c));
+}
+
 bool MatchKeyword(char* buffer, ScanState& state) {
     const char* text = buffer + state.ReadPos;
     if (*text == '\0') return false;
     KeywordTable& table = g_Keywords;
     if (!table.IsLoaded) table.Load();
     if (table.EntryCount == 0) return false;
+    if (!table.MayTakeWord(text)) return false;
     int32_t entry = table.FindEntry(text);
     if (entry < 0) return false;
     const char* keyword = table.Entries[entry];

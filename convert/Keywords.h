@@ -46,6 +46,11 @@ struct KeywordTable {
     // count for the first entry that sorts after the text (FindEntry needs it
     // only where the order is not character by character). For tests.
     int32_t FindEntryBySearch(const char* text) const;
+    // False only when no entry can be taken at the text: the text begins
+    // with a run of letters and every entry equal to its cut of the text
+    // ends inside that run, so that a letter follows it (see MatchKeyword).
+    // True whenever the table is not of plain entries only.
+    bool MayTakeWord(const char* text) const;
 
 private:
     int32_t FindEntryBefore(const char* text, uint32_t stop) const;

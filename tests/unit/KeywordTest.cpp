@@ -202,4 +202,53 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     EXPECT_GT(matches, total / 5);
 }
 
+// MatchKeyword against its definition: the walk's entry, taken unless a
+// letter follows its cut of the text or it is more than twice as long. The
+// whole-word filter of plain tables (MayTakeWord) may refuse only what the
+// definition refuses. Texts begin with a keyword's letters, cut or not, and
+// go on with letters, blanks or other characters.
+TEST(KeywordMatch, AgreesWithTheWalk) {
+    std::mt19937 rng(20261220);
+    long taken = 0, refusedEarly = 0, total = 0;
+    for (int set = 0; set < 300; ++set) {
+        std::vector<std::string> keywords;
+        size_t count = 1 + rng() % (set % 4 == 0 ? 200 : 30);
+        const bool plain = set % 4 != 3;
+        for (size_t i = 0; i < count; ++i)
+            keywords.push_back(RandomString(rng, 1, 6, true, plain));
+        std::string file;
+        for (const std::string& k : keywords) file += k + "\n";
+        KeywordFile table(file, "qv_match.kwd");
+        KeywordTable& t = Keywords();
+        t.Load();
+        for (int i = 0; i < 100; ++i) {
+            const std::string& k = keywords[rng() % keywords.size()];
+            std::string text = i % 4 == 0 ? RandomString(rng, 1, 6, true)
+                                          : Disguise(rng, k.substr(0, 1 + rng() % k.size()));
+            text += RandomString(rng, 0, 3, false, rng() % 2 != 0);
+            const int32_t walked = t.WalkEntries(text.c_str());
+            bool expected = false;
+            if (walked >= 0) {
+                const char* entry = t.Entries[walked];
+                const uint32_t matched = CharsToBytes(text.c_str(), CountChars(entry));
+                expected = !IsLetterClass(ClassifyChar(text.c_str() + matched)) &&
+                           std::strlen(entry) <= 2 * static_cast<size_t>(matched);
+            }
+            if (!t.MayTakeWord(text.c_str())) {
+                ASSERT_FALSE(expected) << "set " << set << " text " << text;
+                ++refusedEarly;
+            }
+            std::vector<char> buffer(2 * text.size() + 16, '\0');
+            std::memcpy(buffer.data() + text.size() + 2, text.c_str(), text.size() + 1);
+            ScanState state{static_cast<uint32_t>(text.size() + 2), 0, 0, 0, 0};
+            ASSERT_EQ(MatchKeyword(buffer.data(), state), expected) << "set " << set << " text " << text;
+            taken += expected;
+            ++total;
+        }
+    }
+    // Both the filter's refusals and real matches must be exercised.
+    EXPECT_GT(taken, total / 10);
+    EXPECT_GT(refusedEarly, total / 10);
+}
+
 }  // namespace
