@@ -757,6 +757,12 @@ bool KeywordTable::MayTakeWord(const char* text) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint64_t hash = 0;
     uint32_t letters = 0;
+    // ASCII letters first: their fold is their lower case.
+    while (static_cast<unsigned>((*p | 0x20) - 'a') < 26u) {
+        hash = KeywordIndex::PathStep(hash, *p | 0x20u);
+        ++p;
+        ++letters;
+    }
     while (IsLetterClass(ClassifyChar(reinterpret_cast<const char*>(p)))) {
         uint32_t width;
         hash = KeywordIndex::PathStep(hash, FoldPlain(p, &width));   // letters are plain
