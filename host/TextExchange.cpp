@@ -100,8 +100,15 @@ bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
         PlatformFree(Heap, buffer);
         return false;
     }
-    // The host's text ends at its NUL within the n bytes, or after them.
+    // A NUL within the n bytes means the host wrote less than it measured,
+    // or a text that holds a NUL. Either way these bytes would stand for the
+    // whole text or selection and the write-back would cut the rest, so the
+    // exchange is declined and the pane's own route decides.
     std::memcpy(buffer, view.Base, n);
+    if (std::memchr(buffer, 0, n)) {
+        PlatformFree(Heap, buffer);
+        return false;
+    }
     text = buffer;
     return true;
 }
@@ -131,10 +138,12 @@ char* HostLink::ReadWholeText() {
         pos += got;
     }
     buffer[pos] = '\0';
-    // The pane stopped giving text while it still holds some: what was read
-    // is not its text, and writing it back would delete the unread rest. (A
-    // pane that measured more than it holds has nothing left at this point.)
-    bool incomplete = pos < total && PaneTextLength() > 0;
+    // The pane stopped giving text while it still holds some, or its text
+    // holds a NUL: what was read is not its text (the conversion and the
+    // write-back end at the first NUL), and writing it back would delete the
+    // unread rest. A pane that measured more than it holds has nothing left
+    // at this point and is read as it is.
+    bool incomplete = (pos < total && PaneTextLength() > 0) || std::memchr(buffer, 0, pos);
 
     if (deletions > 0) {
         for (uint32_t i = 0; i < deletions; ++i) Send(EditorPane, EM_UNDO, 0, 0);
@@ -147,8 +156,8 @@ char* HostLink::ReadWholeText() {
     return buffer;
 }
 
-// The selection cut out of the whole text at the pane's offsets. The cut is
-// kept within what was read, which may be shorter than the pane measured.
+// The selection cut out of the whole text at the pane's offsets; a whole
+// text that does not reach the selection's end fails the read.
 char* HostLink::ReadSelectedText() {
     char* text = nullptr;
     if (MapExchange(false, text, true)) return text;

@@ -138,6 +138,11 @@ class ToolEndToEnd(unittest.TestCase):
             "short whole, selection cut": dict(switches=["/M:U"], text=b"abcdefghij klmnop",
                                                select=(11, 6), refuse_map="selection",
                                                host_args=["--short-map=13"]),
+            # A text that holds a NUL cannot pass whole: the read fails.
+            "nul, pieces": dict(switches=["/M:U"], text=b"abc\0def ghi", select=(0, 0),
+                                host_version="0.72.0.6"),
+            "nul, section": dict(switches=["/M:U"], text=b"abc\0def ghi", select=(0, 0)),
+            "nul, selection": dict(switches=["/M:U"], text=b"xx abc\0def ghi", select=(3, 8)),
             # The pane gives no text at all although it holds some.
             "pane gives nothing": dict(switches=["/M:U"], text=b"hello world", select=(0, 0),
                                        host_version="0.72.0.6", host_args=["--get-piece=0"]),
@@ -296,16 +301,21 @@ class ToolEndToEnd(unittest.TestCase):
         self.assertNotIn("WM_CLEAR", names(r))
         self.assertNotIn("EM_UNDO", names(r))
 
-    def test_short_section_text_ends_at_the_host_nul(self):
-        r = self.assertConverted("short section", b"HELLO", (0, 0))
+    def test_short_section_text_falls_back_to_the_pane(self):
+        # The host wrote 5 of the 11 bytes it holds into the section: those
+        # cannot stand for the whole text, so the pane gives it instead.
+        r = self.assertConverted("short section", b"HELLO WORLD", (0, 0))
+        self.assertIn("WM_GETTEXT", names(r, "pane"))
         put = [e for e in r.log if e.name == "HM_SETTEXTMAP"]
-        self.assertEqual([(e.wparam, e.lparam) for e in put], [(0, 5)])
+        self.assertEqual([(e.wparam, e.lparam) for e in put], [(0, 11)])
+        # The selection refused, the whole text short in the section: the
+        # selection is cut out of the pane's whole text.
+        self.assertConverted("short whole, selection cut", b"abcdefghij KLMNOP", (11, 6))
 
-    def test_whole_text_short_of_the_selection_is_a_failed_read(self):
-        # Selection at 11, 6 bytes, of a whole text that came as 13 bytes:
-        # two of the six bytes cannot stand for the selection, and the host's
-        # text stays as it was.
-        self.assertFailedUntouched("short whole, selection cut", [READ_FAILED])
+    def test_text_holding_a_nul_is_a_failed_read(self):
+        for name in ("nul, pieces", "nul, section", "nul, selection"):
+            with self.subTest(name):
+                self.assertFailedUntouched(name, [READ_FAILED])
 
     def test_text_kept_back_by_the_pane_is_a_failed_read(self):
         for name in ("pane gives nothing", "pane gives nothing, selection"):
