@@ -360,10 +360,9 @@ inline int MayStopEarly(const char* p, const ToolOptions& o) {
 // single bytes from 0x80 on lie in the gaps between words, as for ScanGap.
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     BlockMasks m{0, 0, 0, 0};
-    uint64_t pairable = 0, widePairs = 0, widePunct = 0, colons = 0, lowerBit = 0;
+    uint64_t colons = 0, lowerBit = 0, high = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
         const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
         // Bytes from 0x80 on are negative and never letters. Bit 5 of a
         // letter is clear in upper case; shifted to bit 7 (the shift within
@@ -371,10 +370,18 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
         // takes it.
         m.Letter |= Mask16(InSignedRange(folded, 'a', 'z'), k);
         lowerBit |= Mask16(_mm_slli_epi16(v, 2), k);
+        high |= Mask16(v, k);
         m.Stop |= Mask16(EndBytes(v, o), k);
         const __m128i colon = _mm_cmpeq_epi8(v, _mm_set1_epi8(':'));
         colons |= Mask16(colon, k);
         m.Punct |= Mask16(_mm_or_si128(colon, _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))), k);
+    }
+    // Without a byte from 0x80 on there is no lead byte, so no pair, and
+    // every byte begins a character (English text).
+    uint64_t pairable = 0, widePairs = 0, widePunct = 0;
+    for (int k = 0; k < 4 && high != 0; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
         // Lead bytes 0x81-0x9F and 0xE0-0xFC (with bit 5 flipped, 0xA1-0xDC,
         // as in IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
         const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
