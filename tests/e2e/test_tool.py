@@ -96,6 +96,10 @@ class ToolEndToEnd(unittest.TestCase):
         f.file("表/Wrenlow.ini", HASH_INI)
         # The control: a double-byte folder name without that trail byte.
         f.file("日本/Wrenlow.ini", HASH_INI)
+        # An executable whose own name ends in 表: only the per-user ini
+        # tells where the name begins (a split at the trail byte would look
+        # for usr\ inside a folder "表" and find nothing).
+        f.file("trail5c/usr/%s/表.ini" % user, HASH_INI)
         f.file("custom.ini", HASH_INI)
 
         WRAPPER = os.path.join(harness.build_dir(), "host", "WrapperTool.exe")
@@ -177,6 +181,8 @@ class ToolEndToEnd(unittest.TestCase):
                 "--exe-name=" + f.win("日本/Wrenlow.exe"), "--no-ini-path"]),
             "quotes trail byte 5C": dict(switches=["/M:L"], text=QUOTE_TEXT, host_args=[
                 "--exe-name=" + f.win("表/Wrenlow.exe"), "--no-ini-path"]),
+            "quotes trail byte 5C in the name": dict(switches=["/M:L"], text=QUOTE_TEXT, host_args=[
+                "--exe-name=" + f.win("trail5c/表.exe"), "--no-ini-path"]),
             "long exe path": dict(switches=["/M:L"], text=QUOTE_TEXT, host_args=[
                 "--exe-name=" + long_dir + "\\Wrenlow.exe", "--no-ini-path"]),
             # Another process made the exchange section before the tool.
@@ -363,7 +369,9 @@ class ToolEndToEnd(unittest.TestCase):
             ("quotes UserIni=0", QUOTE_FROM_INI),
             ("quotes double-byte folder", QUOTE_FROM_INI),
             ("quotes trail byte 5C", QUOTE_FROM_INI),
-            # A path past 260 bytes is used whole: its ini does not exist.
+            ("quotes trail byte 5C in the name", QUOTE_FROM_INI),
+            # A path past 260 bytes: no overflow and no crash. Wine's profile
+            # functions cannot open so long a path, so the built-in marks apply.
             ("long exe path", QUOTE_BUILT_IN),
         ]
         # Wine reaches a file under a double-byte folder name only when the
@@ -371,7 +379,7 @@ class ToolEndToEnd(unittest.TestCase):
         reachable = self.results["quotes double-byte folder"].text == QUOTE_FROM_INI
         for name, expected in rows:
             with self.subTest(name):
-                if name == "quotes trail byte 5C" and not reachable:
+                if name.startswith("quotes trail byte 5C") and not reachable:
                     self.skipTest("Wine cannot open double-byte file names here: "
                                   "the ja_JP.UTF-8 locale is not generated")
                 if name == "quotes double-byte folder" and not reachable:
