@@ -17,6 +17,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
 #endif
 
 #include "app/CaseTool.h"
@@ -64,17 +67,80 @@ bool IsReadableFile(const char* path) {
     return true;
 }
 
+#ifndef _WIN32
+// A large regular file on stdin is read by a few threads at once, each its
+// own part with pread: the kernel's copy and the zeroing of the block's fresh
+// pages then run side by side instead of one after the other. Gives the
+// bytes read without a gap from the file's current offset `base` (at most
+// `size`) and leaves the file's offset behind them; whatever is left, the
+// sequential loop reads as before.
+struct ReadPart {
+    char* To;
+    uint64_t Offset, Size, Got;
+};
+
+void* ReadPartThread(void* arg) {
+    auto* part = static_cast<ReadPart*>(arg);
+    while (part->Got < part->Size) {
+        ssize_t n = pread(0, part->To + part->Got, static_cast<size_t>(part->Size - part->Got),
+                          static_cast<off_t>(part->Offset + part->Got));
+        if (n <= 0) break;
+        part->Got += static_cast<uint64_t>(n);
+    }
+    return nullptr;
+}
+
+uint64_t ReadInParallel(char* block, uint64_t base, uint64_t size) {
+    constexpr int kParts = 4;
+    constexpr uint64_t kFrom = uint64_t{8} << 20;   // below this, one read is as fast
+    if (size < kFrom) return 0;
+    ReadPart parts[kParts];
+    pthread_t threads[kParts];
+    bool started[kParts] = {};
+    const uint64_t each = (size / kParts + 4095) & ~uint64_t{4095};
+    for (int i = 0; i < kParts; ++i) {
+        const uint64_t from = each * i < size ? each * i : size;
+        const uint64_t to = from + each < size ? from + each : size;
+        parts[i] = ReadPart{block + from, base + from, to - from, 0};
+        // The first part is read here; a thread that cannot be started
+        // leaves its part to the sequential loop.
+        if (i != 0) started[i] = pthread_create(&threads[i], nullptr, ReadPartThread, &parts[i]) == 0;
+    }
+    ReadPartThread(&parts[0]);
+    uint64_t got = 0;
+    bool whole = true;
+    for (int i = 0; i < kParts; ++i) {
+        if (i != 0 && started[i]) pthread_join(threads[i], nullptr);
+        if (i != 0 && !started[i]) whole = false;
+        if (whole) got += parts[i].Got;
+        if (parts[i].Got != parts[i].Size) whole = false;
+    }
+    if (lseek(0, static_cast<off_t>(base + got), SEEK_SET) < 0) return 0;
+    return got;
+}
+#endif
+
 // Reads all of stdin into a block of `heap`, NUL-terminated. Null on failure
 // (reported). `length` receives the bytes read.
 char* ReadInput(HeapHandle heap, uint64_t& length) {
     constexpr uint64_t kLimit = 0xFFFFFF00u;
     uint64_t capacity = uint64_t{1} << 16;
     struct stat info;
-    if (fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0)
-        capacity = static_cast<uint64_t>(info.st_size) + 1;
+    const bool regular = fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+    if (regular) capacity = static_cast<uint64_t>(info.st_size) + 1;
     if (capacity > kLimit) capacity = kLimit;
     auto* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(capacity)));
     length = 0;
+#ifndef _WIN32
+    if (block && regular) {
+        const off_t base = lseek(0, 0, SEEK_CUR);
+        if (base >= 0 && info.st_size > base) {
+            uint64_t rest = static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(base);
+            if (rest > capacity - 1) rest = capacity - 1;
+            length = ReadInParallel(block, static_cast<uint64_t>(base), rest);
+        }
+    }
+#endif
     while (block) {
         if (length + 1 >= capacity) {
             int c = std::fgetc(stdin);
