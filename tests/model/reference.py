@@ -1,0 +1,414 @@
+"""Reference model of the case conversion engine, written for clarity, not speed.
+
+Text is Shift_JIS (code page 932) held as Python bytes without NUL bytes.
+convert() runs one conversion pass and returns the converted bytes.
+"""
+
+END, APOS, UPPER, LOWER, OTHER, WAPOS, WUPPER, WLOWER, WOTHER = range(9)
+LETTERS = (UPPER, LOWER, WUPPER, WLOWER)
+WIDE_LETTERS = (WUPPER, WLOWER)
+
+MODE_UPPER, MODE_LOWER, MODE_WORDCAPS, MODE_SENTENCECAPS = range(4)
+MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_SENTENCECAPS}
+
+# Option letters of the switches, in the order used by Options.switches().
+OPTION_LETTERS = 'IZWXULKEF'
+
+DEFAULT_QUOTE_MARKS = b'>\x81\x84|\x81\x62:\x81\x46'   # > ＞ | ｜ : ：
+
+
+def is_lead(b):
+    return 0x81 <= b <= 0x9F or 0xE0 <= b <= 0xFC
+
+
+def is_trail(b):
+    return 0x40 <= b <= 0xFC and b != 0x7F
+
+
+def is_pair(s, p):
+    """True when s[p], s[p+1] form one double-byte character (s ends with NUL)."""
+    return p + 1 < len(s) and is_lead(s[p]) and is_trail(s[p + 1])
+
+
+def classify(s, p):
+    if p >= len(s):
+        return END
+    if is_pair(s, p):
+        code = s[p] * 256 + s[p + 1]
+        if code == 0x8166:
+            return WAPOS
+        if 0x8260 <= code <= 0x8279:
+            return WUPPER
+        if 0x8281 <= code <= 0x829A:
+            return WLOWER
+        return WOTHER
+    b = s[p]
+    if 0x41 <= b <= 0x5A:
+        return UPPER
+    if 0x61 <= b <= 0x7A:
+        return LOWER
+    if b == 0:
+        return END
+    if b == 0x27:
+        return APOS
+    return OTHER
+
+
+def width(cls):
+    return 2 if cls >= WAPOS else 1
+
+
+def chars(s):
+    """Split a string into its characters (pairs and single bytes)."""
+    out, p = [], 0
+    while p < len(s):
+        n = 2 if is_pair(s, p) else 1
+        out.append(s[p:p + n])
+        p += n
+    return out
+
+
+class Options:
+    def __init__(self, mode=MODE_LOWER, **flags):
+        self.mode = mode
+        for letter in OPTION_LETTERS:
+            setattr(self, letter, bool(flags.get(letter, False)))
+
+    @classmethod
+    def parse(cls, mode_letter, letters):
+        """Options from a mode letter and a string of set option letters."""
+        return cls(MODE_LETTERS[mode_letter], **{c: True for c in letters})
+
+    def switches(self):
+        mode = 'ULCS'[self.mode]
+        flags = ''.join(c if getattr(self, c) else c.lower() for c in OPTION_LETTERS)
+        return ['/M:' + mode, '/' + flags]
+
+
+# ---------------------------------------------------------------- keywords
+
+def fold_char(c):
+    """The keyword comparison's fold of one character."""
+    if len(c) == 2:
+        code = c[0] * 256 + c[1]
+        if 0x8260 <= code <= 0x8279:
+            return bytes([0x61 + code - 0x8260])
+        if 0x8281 <= code <= 0x829A:
+            return bytes([0x61 + code - 0x8281])
+        if 0x824F <= code <= 0x8258:
+            return bytes([0x30 + code - 0x824F])
+        if code == 0x8140:
+            return b' '
+        return c
+    if 0x41 <= c[0] <= 0x5A:
+        return bytes([c[0] + 0x20])
+    return c
+
+
+def fold(s):
+    return b''.join(fold_char(c) for c in chars(s))
+
+
+def compare(a, b):
+    fa, fb = fold(a), fold(b)
+    return (fa > fb) - (fa < fb)
+
+
+def is_blank_line(line):
+    p = 0
+    while p < len(line):
+        b = line[p]
+        if b in (0x20, 0x09, 0x0D, 0x0A):
+            p += 1
+        elif b == 0x81 and p + 1 < len(line) and line[p + 1] == 0x40:
+            p += 2
+        else:
+            return False
+    return True
+
+
+def load_keywords(data):
+    """The sorted keyword table from the bytes of a keyword file."""
+    if b'\0' in data:
+        data = data[:data.index(b'\0')]
+    lines, start = [], 0
+    for p, b in enumerate(data):
+        if b in (0x0D, 0x0A):
+            lines.append(data[start:p])
+            start = p + 1
+    lines.append(data[start:])
+    kept = [line for line in lines if not is_blank_line(line)]
+    return sorted(kept, key=fold)
+
+
+def chars_to_bytes(s, p, n):
+    """Bytes taken by the first n characters of s from p, stopping at a NUL."""
+    q = p
+    while n > 0 and s[q] != 0:
+        q += 2 if is_pair(s, q) else 1
+        n -= 1
+    return q - p
+
+
+# ---------------------------------------------------------------- the pass
+
+class _Pass:
+    def __init__(self, text, opts, keywords, quote_marks):
+        self.src = bytes(text) + b'\0'
+        self.opts = opts
+        self.keywords = keywords or []
+        self.quote_marks = quote_marks
+        self.read = 0
+        self.out = bytearray()
+        self.sentence_start = True
+        self.line_start_done = False
+
+    def byte(self, p=None):
+        return self.src[self.read if p is None else p]
+
+    def is_quote_mark(self, p):
+        marks = self.quote_marks
+        s = self.src
+        text_pair = is_pair(s, p)
+        q = 0
+        while q < len(marks):
+            if is_lead(marks[q]) and q + 1 < len(marks) and is_trail(marks[q + 1]):
+                if text_pair and marks[q:q + 2] == s[p:p + 2]:
+                    return True
+                q += 2
+            else:
+                m = marks[q]
+                if not text_pair and m not in (0x20, 0x09, 0x0D, 0x0A) and m == s[p]:
+                    return True
+                q += 1
+        return False
+
+    def skip_crlf_run(self):
+        while self.byte() in (0x0D, 0x0A):
+            self.read += 1
+        if self.opts.F:
+            self.sentence_start = True
+
+    def skip_quoted_lines(self):
+        start = self.read
+        if self.byte() in (0x0D, 0x0A):
+            self.line_start_done = False
+            if self.opts.F:
+                self.sentence_start = True
+        if not self.line_start_done:
+            while True:
+                b = self.byte()
+                if b in (0x0D, 0x0A):
+                    self.skip_crlf_run()
+                elif b in (0x20, 0x09):
+                    self.read += 1
+                elif b == 0x81 and self.byte(self.read + 1) == 0x40:
+                    self.read += 2
+                elif b != 0 and self.is_quote_mark(self.read):
+                    while self.byte() not in (0x0D, 0x0A, 0x00):
+                        self.read += 1
+                    self.skip_crlf_run()
+                    if self.byte() == 0:
+                        break
+                else:
+                    self.line_start_done = True
+                    break
+        self.out += self.src[start:self.read]
+        return self.byte() != 0
+
+    def scan_gap(self):
+        start = self.read
+        while True:
+            c = classify(self.src, self.read)
+            if c == APOS:
+                self.read += 1
+            elif c == OTHER:
+                b = self.byte()
+                if b in (0x0D, 0x0A) and not self.opts.L:
+                    break
+                if b in (0x2E, 0x3A):
+                    self.sentence_start = True
+                self.read += 1
+            elif c == WAPOS:
+                self.read += 2
+            elif c == WOTHER:
+                if self.src[self.read:self.read + 2] in (b'\x81\x44', b'\x81\x46'):
+                    self.sentence_start = True
+                self.read += 2
+            else:
+                break
+        self.out += self.src[start:self.read]
+
+    def match_keyword(self):
+        if self.byte() == 0 or not self.keywords:
+            return False
+        s, p = self.src, self.read
+        candidate = None
+        for kw in self.keywords:
+            n = len(chars(kw))
+            b = chars_to_bytes(s, p, n)
+            r = compare(s[p:p + b], kw)
+            if r < 0:
+                break
+            if r == 0:
+                candidate = kw
+        if candidate is None:
+            return False
+        b = chars_to_bytes(s, p, len(chars(candidate)))
+        if classify(s, p + b) in LETTERS:
+            return False
+        if len(candidate) > 2 * b:    # the buffer has room for twice the bytes replaced
+            return False
+        self.read += b
+        self.out += candidate
+        return True
+
+    def measure_word(self):
+        o, s = self.opts, self.src
+        start = self.read
+        first = classify(s, start)
+        starts_wide = first in WIDE_LETTERS
+        prev = first
+
+        def ascii_letter_ends(prev):
+            return ((not o.Z and starts_wide) or
+                    (o.W and prev in (WAPOS, WUPPER, WLOWER)))
+
+        def wide_letter_ends(prev):
+            return ((not o.Z and not starts_wide) or
+                    (o.W and prev in (APOS, UPPER, LOWER)))
+
+        while True:
+            c = classify(s, self.read)
+            if c in (END, OTHER, WOTHER):
+                ends = True
+            elif c == APOS:
+                ends = (not o.E or prev in (APOS, WAPOS) or ascii_letter_ends(prev))
+            elif c in (UPPER, LOWER):
+                ends = ascii_letter_ends(prev)
+            elif c == WAPOS:
+                ends = (not o.E or prev in (APOS, WAPOS) or wide_letter_ends(prev))
+            else:
+                ends = wide_letter_ends(prev)
+            if self.read == start and c not in LETTERS:
+                ends = True
+            if ends:
+                return self.read - start
+            self.read += width(c)
+            prev = c
+
+    def is_word_eligible(self, word_len):
+        o, s = self.opts, self.src
+        start = self.read - word_len
+        if word_len == 0:
+            return False, word_len
+        if not o.I:
+            if is_pair(s, start):
+                if word_len < 3:
+                    return False, word_len
+            elif word_len < 2:
+                return False, word_len
+        if not o.Z and classify(s, start) in WIDE_LETTERS:
+            return False, word_len
+        if not o.U:
+            i = None
+            for length, prefix, kind in ((4, b'http://', 'url'), (5, b'https://', 'url'),
+                                         (3, b'ftp://', 'url'), (4, b'file://', 'url'),
+                                         (6, b'mailto:', 'mail')):
+                if word_len == length and s[start:start + len(prefix)] == prefix:
+                    if kind == 'url':
+                        i = length + 3
+                        while True:
+                            if is_pair(s, start + i):
+                                i += 2
+                            elif s[start + i] in b'\x00\t\n\r "\'':
+                                break
+                            else:
+                                i += 1
+                    else:
+                        i = length + 1
+                        while (s[start + i] in b'0123456789@.' or
+                               0x41 <= s[start + i] <= 0x5A or 0x61 <= s[start + i] <= 0x7A):
+                            i += 1
+                    break
+            if i is not None:
+                self.read += i - word_len
+                return False, i
+        if o.X:
+            return True, word_len
+        first = classify(s, start)
+        off = 2 if is_pair(s, start) else 1
+        while off < word_len:
+            c = classify(s, start + off)
+            if c in (UPPER, WUPPER):
+                if first in (LOWER, WLOWER):
+                    return False, word_len
+            elif c in (LOWER, WLOWER):
+                if first in (UPPER, WUPPER):
+                    return False, word_len
+            else:
+                break
+            off += width(c)
+        return True, word_len
+
+    def run(self):
+        o = self.opts
+        while True:                                     # a sentence may start here
+            self.sentence_start = True
+            while True:                                 # the next line start, gap and word
+                if not o.L and not self.skip_quoted_lines():
+                    return bytes(self.out)
+                self.scan_gap()
+                b = self.byte()
+                if b == 0:
+                    return bytes(self.out)
+                if b in (0x0D, 0x0A):
+                    if o.F:
+                        break
+                    continue
+                if o.K and self.match_keyword():
+                    self.sentence_start = False
+                    continue
+                word_len = self.measure_word()
+                if word_len:
+                    eligible, word_len = self.is_word_eligible(word_len)
+                    at = len(self.out)
+                    self.out += self.src[self.read - word_len:self.read]
+                    if eligible:
+                        map_case(self.out, at, word_len, o.mode, self.sentence_start)
+                self.sentence_start = False
+
+
+def _map(buf, at, length, to_upper):
+    i = 0
+    while i < length:
+        c = classify(buf, at + i)
+        if to_upper and c == LOWER:
+            buf[at + i] -= 0x20
+        elif not to_upper and c == UPPER:
+            buf[at + i] += 0x20
+        elif to_upper and c == WLOWER:
+            buf[at + i + 1] -= 0x21
+        elif not to_upper and c == WUPPER:
+            buf[at + i + 1] += 0x21
+        i += width(c)
+
+
+def map_case(buf, at, length, mode, sentence_start):
+    if mode == MODE_UPPER:
+        _map(buf, at, length, True)
+    elif mode == MODE_LOWER:
+        _map(buf, at, length, False)
+    elif mode == MODE_WORDCAPS:
+        _map(buf, at, length, False)
+        _map(buf, at, 1, True)
+    elif mode == MODE_SENTENCECAPS:
+        _map(buf, at, length, False)
+        if sentence_start:
+            _map(buf, at, 1, True)
+
+
+def convert(text, opts, keywords=None, quote_marks=DEFAULT_QUOTE_MARKS):
+    """Convert text (bytes without NUL) with opts; keywords is a sorted table
+    from load_keywords(), used when opts.K is set."""
+    return _Pass(text, opts, keywords if opts.K else None, quote_marks).run()

@@ -1,0 +1,462 @@
+"""Differential test: the reference model in reference.py against quorvale-convert.
+
+Every case runs through both; the hand-made table also states the output the
+conversion rules give, and the random run compares the two on seeded random
+texts, option sets and keyword files. A disagreement is shrunk to a minimal
+input and printed with the switches and both outputs in hex.
+
+Environment: QUORVALE_FILTER names the filter (default: the native build in
+build/model-native), QUORVALE_MODEL_SEED the random seed, QUORVALE_MODEL_SECONDS
+the time given to the random run (default 40).
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import reference as ref  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FILTER = os.environ.get('QUORVALE_FILTER') or os.path.join(
+    ROOT, 'build', 'model-native', 'cli', 'quorvale-convert')
+SEED = int(os.environ.get('QUORVALE_MODEL_SEED', '20261220'))
+SECONDS = float(os.environ.get('QUORVALE_MODEL_SECONDS', '40'))
+
+_tmp = tempfile.TemporaryDirectory(prefix='quorvale-model-')
+
+
+def _write(name, data):
+    path = os.path.join(_tmp.name, name)
+    with open(path, 'wb') as f:
+        f.write(data)
+    return path
+
+
+def run_filter(text, opts, keyword_file=None, ini=None):
+    """Output of the filter, or None when it fails."""
+    args = [FILTER] + opts.switches()
+    if opts.K:
+        args += ['--keywords', _write('k.kwd', keyword_file or b'')]
+    if ini is not None:
+        args += ['--host-ini', _write('host.ini', ini)]
+    p = subprocess.run(args, input=text, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if p.returncode != 0:
+        return ('exit %d: %s' % (p.returncode, p.stderr.decode('latin-1').strip())).encode()
+    return p.stdout
+
+
+def quote_marks_of(ini):
+    if ini is None:
+        return ref.DEFAULT_QUOTE_MARKS
+    for line in ini.splitlines():
+        if line.startswith(b'Inyouhu='):
+            return line[len(b'Inyouhu='):]
+    return ref.DEFAULT_QUOTE_MARKS
+
+
+def run_model(text, opts, keyword_file=None, ini=None):
+    table = ref.load_keywords(keyword_file or b'') if opts.K else None
+    return ref.convert(text, opts, table, quote_marks_of(ini))
+
+
+def disagrees(text, opts, keyword_file, ini=None):
+    return run_filter(text, opts, keyword_file, ini) != run_model(text, opts, keyword_file, ini)
+
+
+def shrink(text, opts, keyword_file, ini=None):
+    """A smaller text and keyword file on which the two still disagree."""
+    def cut(data, still_fails):
+        n = max(1, len(data) // 2)
+        while n >= 1:
+            i, changed = 0, False
+            while i < len(data):
+                trial = data[:i] + data[i + n:]
+                if still_fails(trial):
+                    data, changed = trial, True
+                else:
+                    i += n
+            if not changed:
+                n //= 2
+        return data
+
+    text = cut(text, lambda t: disagrees(t, opts, keyword_file, ini))
+    if opts.K and keyword_file:
+        lines = keyword_file.split(b'\n')
+        kept = list(lines)
+        for line in lines:
+            trial = [x for x in kept if x is not line]
+            if disagrees(text, opts, b'\n'.join(trial), ini):
+                kept = trial
+        keyword_file = b'\n'.join(kept)
+        text = cut(text, lambda t: disagrees(t, opts, keyword_file, ini))
+    return text, keyword_file
+
+
+def report(text, opts, keyword_file=None, ini=None):
+    lines = ['input    %r' % text, 'input    %s' % text.hex(' '),
+             'switches %s' % ' '.join(opts.switches())]
+    if opts.K:
+        lines.append('keywords %r' % keyword_file)
+    if ini is not None:
+        lines.append('host ini %r' % ini)
+    lines.append('model    %s' % run_model(text, opts, keyword_file, ini).hex(' '))
+    lines.append('filter   %s' % run_filter(text, opts, keyword_file, ini).hex(' '))
+    return '\n'.join(lines)
+
+
+def sj(s):
+    return s.encode('cp932')
+
+
+def O(mode, letters=''):
+    return ref.Options.parse(mode, letters)
+
+
+# Hand-made cases: name, text, mode, set option letters, keyword file, expected output.
+# Texts are written as Python str and encoded to code page 932, or given as bytes.
+CASES = [
+    # Sentences and the sentence start flag
+    ('sentence caps after a full stop', 'THE END. new START', 'S', 'X', None, 'The end. New start'),
+    ('question and exclamation marks start no sentence', 'ok? yes! NO。 go', 'S', '', None,
+     'Ok? yes! no。 go'),
+    ('a colon starts a sentence', 'note: this', 'S', '', None, 'Note: This'),
+    ('full-width full stop and colon start a sentence', 'aa． bb： cc', 'S', '', None,
+     'Aa． Bb： Cc'),
+    ('an unmapped single letter uses up the sentence start', 'x. a dog', 'S', '', None, 'x. a dog'),
+    ('independent letter on: the single letter is capitalised', 'x. a dog', 'S', 'I', None,
+     'X. A dog'),
+    ('a line break starts a sentence with F', 'one\ntwo\r\nthree\rfour', 'S', 'F', None,
+     'One\nTwo\r\nThree\rFour'),
+    ('a line break starts no sentence without F', 'one\ntwo.\nthree', 'S', '', None,
+     'One\ntwo.\nThree'),
+    ('with L set a line break starts no sentence even with F', 'one\ntwo', 'S', 'LF', None,
+     'One\ntwo'),
+    ('blank lines and F', 'aa\n\n\r\n  bb', 'S', 'F', None, 'Aa\n\n\r\n  Bb'),
+    ('first word of the text starts a sentence', '  ,,hello', 'S', '', None, '  ,,Hello'),
+    # Quoted lines
+    ('a quoted line stays', '> HELLO WORLD\nHELLO > WORLD', 'L', '', None,
+     '> HELLO WORLD\nhello > world'),
+    ('blanks before the full-width quote marks', ' \t\u3000＞ AB\n  | AB\n｜AB\n: AB\n：AB\nAB',
+     'L', '', None, ' \t\u3000＞ AB\n  | AB\n｜AB\n: AB\n：AB\nab'),
+    ('consecutive quoted lines and blank lines', '>AA\n\n   \n>BB\r\n\r\nCC DD', 'L', '', None,
+     '>AA\n\n   \n>BB\r\n\r\ncc dd'),
+    ('a text that ends inside a quoted line', 'AA\n> BB', 'L', '', None, 'aa\n> BB'),
+    ('a text that ends with line breaks', 'AA\r\n\r\n', 'L', '', None, 'aa\r\n\r\n'),
+    ('L set: quoted lines are converted', '> HELLO\n: WORLD', 'L', 'L', None, '> hello\n: world'),
+    ('a quote mark later in a line means nothing', 'AA >BB', 'L', '', None, 'aa >bb'),
+    ('a quoted line with F starts a sentence after it', 'xx yy\n> QQ\nzz', 'S', 'F', None,
+     'Xx yy\n> QQ\nZz'),
+    ('a quoted line without F leaves the flag', 'xx.\n> QQ\nzz', 'S', '', None, 'Xx.\n> QQ\nZz'),
+    ('the colon of a quoted line is no sentence end', 'xx\n: QQ\nzz', 'S', '', None,
+     'Xx\n: QQ\nzz'),
+    ('the full-width space is the pair 81 40 only', b'\x81\x40>A\n\x81\x41AB', 'L', '', None,
+     b'\x81\x40>A\n\x81\x41ab'),
+    ('a lead byte before a line break in a quoted line', b'>AB\x82\nCD\x82', 'L', '', None,
+     b'>AB\x82\ncd\x82'),
+    ('a quote mark byte after a lead byte is a trail byte', b'\x81>AB', 'L', '', None,
+     b'\x81>ab'),
+    ('empty text', '', 'U', '', None, ''),
+    ('blank text', ' \r\n\t', 'U', 'IZXEF', None, ' \r\n\t'),
+    # Word extent
+    ("apostrophe inside a word", "don't", 'U', 'E', None, "DON'T"),
+    ("apostrophe off: t is a word of its own", "don't", 'U', '', None, "DON't"),
+    ("two apostrophes end the word", "rock''n roll", 'U', 'E', None, "ROCK''n ROLL"),
+    ("a leading apostrophe is no part of the word", "'tis x", 'U', 'E', None, "'TIS x"),
+    ("a trailing apostrophe belongs to the word", "dogs' ok", 'U', 'E', None, "DOGS' OK"),
+    ("a full-width apostrophe ends a narrow word without Z", "don’t ‘tis", 'U', 'E', None,
+     "DON’t ‘TIS"),
+    ("full-width apostrophe inside a word with Z", "don’t ‘tis", 'U', 'EZ', None, "DON’T ‘TIS"),
+    ("full-width apostrophe across widths is a width change", "don’t", 'U', 'EZW', None,
+     "DON’t"),
+    ('wide and narrow in one word', 'ＡＢＣdef', 'L', 'ZX', None, 'ａｂｃdef'),
+    ('wide and narrow split with W', 'ＡＢＣdef', 'U', 'ZW', None, 'ＡＢＣDEF'),
+    ('wide letters without Z are not converted', 'ＡＢＣdef', 'U', '', None, 'ＡＢＣDEF'),
+    ('a narrow word keeps its wide tail apart without Z', 'abcＤＥＦ', 'U', '', None,
+     'ABCＤＥＦ'),
+    ('letters around the gap between the wide ranges', 'Ａ\uff3bｂ', 'U', 'IZ', None, None),
+    ('mixed width mapping', 'aＢc', 'U', 'ZX', None, 'AＢC'),
+    ('mixed width word caps', 'aＢc', 'C', 'ZX', None, 'Aｂc'),
+    # Eligibility
+    ('a single letter is refused without I', 'a ａ b', 'U', 'Z', None, 'a ａ b'),
+    ("a letter and an apostrophe is two bytes", "a' b", 'U', 'E', None, "A' b"),
+    ('a mixed word is refused without X', 'Hello HELLO hello hELLO heLLo', 'U', '', None,
+     'Hello HELLO HELLO hELLO heLLo'),
+    ('X maps mixed words', 'Hello hELLO', 'U', 'X', None, 'HELLO HELLO'),
+    ("O'Neil is not mixed with E", "O'Neil", 'L', 'E', None, "o'neil"),
+    ("Neil is mixed without E", "O'Neil", 'L', 'I', None, "o'Neil"),
+    ('wide first letter and narrow rest count as mixed', 'Ａbc ａBC', 'U', 'Z', None, None),
+    # Case mapping
+    ('word caps', 'hELLO ｗＯＲＬＤ', 'C', 'ZX', None, 'Hello Ｗｏｒｌｄ'),
+    ("word caps with an apostrophe", "o'NEIL", 'C', 'EX', None, "O'neil"),
+    ('lower keeps the width', 'ＩＢＭ', 'L', 'Z', None, 'ｉｂｍ'),
+    ('sentence caps clear flag gives lower case', 'a THE', 'S', 'I', None, 'A the'),
+    # Addresses
+    ('a URL passes unchanged', 'see http://Ex.COM/A?B=C DONE', 'L', '', None,
+     'see http://Ex.COM/A?B=C done'),
+    ('URL ends at quotes, tabs and line breaks',
+     'http://A"BC https://A\'BC ftp://A\tBC file://A\rBC', 'L', '', None,
+     'http://A"bc https://A\'bc ftp://A\tbc file://A\rbc'),
+    ('URL runs over double-byte text', 'http://AB\u3000日本語AB CD', 'L', '', None,
+     'http://AB\u3000日本語AB cd'),
+    ('a full stop at the end of a URL belongs to it', 'http://A.B. NEXT', 'S', '', None,
+     'http://A.B. next'),
+    ('HTTP in capitals is an ordinary word', 'HTTP://AB.CD', 'L', '', None, 'http://ab.cd'),
+    ('http without :// is an ordinary word', 'http:/AB', 'U', '', None, 'HTTP:/AB'),
+    ('mailto ends at an underscore', 'mailto:A.B@C.D_EE FF', 'L', '', None,
+     'mailto:A.B@C.D_ee ff'),
+    ('mailto ends at a hyphen', 'mailto:AB-CD', 'L', '', None, 'mailto:AB-cd'),
+    ('U set converts URLs word by word', 'http://ex.COM', 'U', 'U', None, 'HTTP://EX.COM'),
+    ('a URL at the end of the text', b'http://AB\x82', 'L', '', None, b'http://AB\x82'),
+    ('a URL whose word is refused earlier', 'ｈｔｔｐ://AB', 'L', 'Z', None, None),
+    # Invalid Shift_JIS and single bytes
+    ('a lead byte at the end', b'AB\x82', 'L', '', None, b'ab\x82'),
+    ('a lead byte before LF', b'AB\x82\nCD', 'L', 'F', None, b'ab\x82\ncd'),
+    ('a lead byte before a letter', b'\x82AB\x82\x41\x82\x60', 'L', 'IZ', None, None),
+    ('half-width katakana', b'\xb1AB\xdfCD', 'L', '', None, b'\xb1ab\xdfcd'),
+    ('bytes 7F 80 A0 FD-FF', b'AB\x7fCD\x80EF\xa0GH\xfdIJ\xfe\xff', 'L', '', None, None),
+    ('82 7F is no pair', b'\x82\x7fAB', 'L', '', None, b'\x82\x7fab'),
+    ('82 80 is a pair', b'\x82\x80AB', 'L', '', None, b'\x82\x80ab'),
+    # Keywords
+    ('keyword in every width', 'dataflow DATAFLOW ＤＡＴＡＦＬＯＷ', 'U', 'Z', 'DataFlow\n', 
+     'DataFlow DataFlow DataFlow'),
+    ('keyword boundary', "Database Data2 Data's data日本", 'U', '', 'Data\r\n',
+     "Database Data2 Data's Data日本"),
+    ('longest keyword wins', 'dataflow data', 'U', '', 'Data\nDataFlow\n', 'DataFlow Data'),
+    ('longest keyword followed by a letter blocks the shorter', 'dataflows', 'U', '',
+     'DataFlow\rData\r', 'DATAFLOWS'),
+    ('a phrase keyword', 'NEW YORK new york! new yorker', 'L', '', 'New York', 
+     'New York New York! new yorker'),
+    ('a leading space keyword never matches', 'data', 'U', '', ' data\n', 'DATA'),
+    ('a trailing space keyword needs the space and no letter behind it', 'data  data data',
+     'L', 'I', 'DATA \n', 'DATA  data data'),
+    ('keyword at a sentence start, next word stays lower', 'iphone foo BAR', 'S', '',
+     'iPhone\n', 'iPhone foo bar'),
+    ('keyword after a split at a width change', 'ＡＢdata', 'L', 'ZW', 'Data\n', 'ａｂData'),
+    ('keyword for a single letter and a mixed word', 'x mcDONALD', 'U', '', 'x\nMcDonald\n',
+     'x McDonald'),
+    ('keyword http with U off', 'http://ab.cd', 'U', '', 'http\n', 'http://AB.CD'),
+    ('a full-width keyword for a narrow text', 'abc.', 'L', '', 'ＡＢＣ\n', 'ＡＢＣ.'),
+    ('keyword with full-width digits and space', 'x1 y 2', 'L', 'I', 'Ｘ１\nY\u30002\n',
+     'Ｘ１ Y\u30002'),
+    ('blank lines in the keyword file', 'foo', 'L', '', '\r\n \t\r\n\u3000\r\nFOO\r\n\r\n', 'FOO'),
+    ('keyword file cut at a NUL', 'foo bar', 'L', '', b'FOO\n\x00BAR\n', 'FOO bar'),
+    ('empty keyword file', 'FOO', 'L', '', '', 'foo'),
+    ('keyword at the end after a lead byte', b'ab\x82', 'U', '', 'AB\n', None),
+    ('keyword longer than the rest of the text', 'dat', 'U', '', 'Data\n', 'DAT'),
+    ('keyword in a quoted line is not applied', '> data\ndata', 'U', '', 'Data\n',
+     '> data\nData'),
+]
+
+
+def _enc(x):
+    if x is None or isinstance(x, bytes):
+        return x
+    return sj(x)
+
+
+class HandMadeCases(unittest.TestCase):
+    def test_cases(self):
+        self.assertTrue(os.access(FILTER, os.X_OK), 'no filter at ' + FILTER)
+        for name, text, mode, letters, keywords, expected in CASES:
+            text, keywords, expected = _enc(text), _enc(keywords), _enc(expected)
+            # a case with a keyword file runs with K set
+            opts = O(mode, letters + ('K' if keywords is not None else ''))
+            with self.subTest(name):
+                model = run_model(text, opts, keywords)
+                if expected is not None:
+                    self.assertEqual(expected, model, 'model: ' + name)
+                self.assertEqual(model, run_filter(text, opts, keywords),
+                                 'filter differs\n' + report(text, opts, keywords))
+
+    def test_quote_marks_from_the_host_ini(self):
+        for name, value, text in [
+                ('an empty list quotes nothing', b'', b'> AB\n# CD'),
+                ('own marks, blanks in the list ignored', b'# \x81\x94', b'# AB\n\x81\x94CD\n> EF'),
+                ('a lone lead byte in the list is a one-byte mark', b'\x82', b'\x82AB\n\x82\x60B\nCD'),
+                ('a pair in the list matches only that pair', b'\x81\x84', b'\x81AB\n\x81\x84CD\n>EF')]:
+            ini = b'[Option]\r\nInyouhu=' + value + b'\r\n'
+            opts = O('L')
+            with self.subTest(name):
+                self.assertEqual(run_model(text, opts, None, ini), run_filter(text, opts, None, ini),
+                                 report(text, opts, None, ini))
+
+    def test_nul_is_refused(self):
+        p = subprocess.run([FILTER, '/M:U'], input=b'ab\x00cd', stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+        self.assertEqual(2, p.returncode)
+        self.assertEqual(b'', p.stdout)
+
+
+# ---------------------------------------------------------------- random texts
+
+HIRAGANA = [bytes([0x82, t]) for t in range(0x9F, 0xF2)]
+KATAKANA = [bytes([0x83, t]) for t in range(0x40, 0x97) if t != 0x7F]
+KANJI = [sj(c) for c in '日本語漢字変換英単語大小文字']
+WIDE_UP = [bytes([0x82, t]) for t in range(0x60, 0x7A)]
+WIDE_LO = [bytes([0x82, t]) for t in range(0x81, 0x9B)]
+NEAR_WIDE = [bytes([0x82, t]) for t in (0x5F, 0x7A, 0x7B, 0x80, 0x9B)]
+PUNCT = [b'.', b':', sj('．'), sj('：'), b'?', b'!', sj('。'), b',', b';', b'-', b'"', b'(']
+QUOTES = [b'>', sj('＞'), b'|', sj('｜'), b':', sj('：')]
+BLANKS = [b' ', b'\t', b'\x81\x40']
+BREAKS = [b'\n', b'\r', b'\r\n']
+INVALID = [b'\x82', b'\x81', b'\xe0', b'\xfc', b'\x80', b'\xa0', b'\xfd', b'\xfe', b'\xff',
+           b'\x7f', b'\x82\x7f', b'\x9f\x0a', b'\x82\x0d']
+WORDS = ['data', 'Data', 'DATA', 'dataflow', 'new', 'york', 'hello', 'World', 'the', 'end',
+         'iPhone', 'mcdonald', 'x', 'a', 'I', 'ok', 'http', 'mailto', 'ftp', 'file', 'https',
+         'foo', 'BAR', 'dogs', 'o', 'neil', 'QUORVALE']
+
+
+def rand_ascii_word(rng):
+    if rng.random() < 0.4:
+        w = rng.choice(WORDS)
+    else:
+        w = ''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(1, 7)))
+    r = rng.random()
+    if r < 0.25:
+        w = w.upper()
+    elif r < 0.45:
+        w = w.capitalize()
+    elif r < 0.55:
+        w = ''.join(c.upper() if rng.random() < 0.5 else c for c in w)
+    return w.encode()
+
+
+def rand_wide_word(rng):
+    out = []
+    for _ in range(rng.randint(1, 5)):
+        out.append(rng.choice(WIDE_UP if rng.random() < 0.5 else WIDE_LO))
+    return b''.join(out)
+
+
+def rand_url(rng):
+    scheme = rng.choice(['http://', 'https://', 'ftp://', 'file://', 'mailto:', 'HTTP://',
+                         'http:/', 'Http://', 'mailto', 'http:'])
+    body = []
+    for _ in range(rng.randint(0, 6)):
+        body.append(rng.choice([b'Ex', b'COM', b'.', b'/', b'a_b', b'-', b'@', b'9', b'?q=A',
+                                b'\x81\x40', sj('日本'), b'"', b"'", b'%7E', b'\x82']))
+    return scheme.encode() + b''.join(body)
+
+
+def rand_token(rng, keywords):
+    r = rng.random()
+    if r < 0.30:
+        return rand_ascii_word(rng)
+    if r < 0.38:
+        return rand_wide_word(rng)
+    if r < 0.43:
+        return rand_ascii_word(rng) + rng.choice([b"'", b'\x81\x66', b"''", b'\x81\x65']) + \
+            (rand_ascii_word(rng) if rng.random() < 0.6 else b'')
+    if r < 0.46:
+        return rng.choice([b"'", b'\x81\x66', b'\x81\x65']) + rand_ascii_word(rng)
+    if r < 0.50:
+        return rand_ascii_word(rng) + rand_wide_word(rng) + \
+            (rand_ascii_word(rng) if rng.random() < 0.5 else b'')
+    if r < 0.56:
+        return b''.join(rng.choice(HIRAGANA + KATAKANA + KANJI) for _ in range(rng.randint(1, 3)))
+    if r < 0.66:
+        return rng.choice(PUNCT)
+    if r < 0.70:
+        return rng.choice(BREAKS) + (rng.choice(BLANKS) if rng.random() < 0.3 else b'') + \
+            (rng.choice(QUOTES) if rng.random() < 0.5 else b'')
+    if r < 0.73:
+        return rand_url(rng)
+    if r < 0.76:
+        return rng.choice(INVALID)
+    if r < 0.78:
+        return bytes(rng.randint(0xA1, 0xDF) for _ in range(rng.randint(1, 3)))
+    if r < 0.80:
+        return rng.choice(NEAR_WIDE)
+    if r < 0.82:
+        return str(rng.randint(0, 99)).encode()
+    if r < 0.90 and keywords:
+        k = rng.choice(keywords)
+        # the keyword in another case or width, sometimes cut short or run on
+        k = bytes(k)
+        if rng.random() < 0.5:
+            k = k.swapcase()
+        if rng.random() < 0.2:
+            k = k[:-1]
+        if rng.random() < 0.2:
+            k = k + rand_ascii_word(rng)
+        return k
+    return rng.choice(BLANKS)
+
+
+def rand_text(rng, keywords):
+    parts = []
+    if rng.random() < 0.3:
+        parts.append(rng.choice(BLANKS) * rng.randint(0, 2) + rng.choice(QUOTES))
+    for _ in range(rng.randint(0, 24)):
+        parts.append(rand_token(rng, keywords))
+        if rng.random() < 0.5:
+            parts.append(b' ')
+    return b''.join(parts).replace(b'\0', b'')
+
+
+KEYWORD_POOL = ['Data', 'DataFlow', 'New York', 'http', 'iPhone', 'McDonald', 'x', 'I',
+                "O'Neil", 'Data2', ' lead', 'trail ', 'ＦｏｏＢａｒ', 'QuorVale', 'ＮＹ', 'Ｘ１',
+                'nEW', 'ok', 'DATA Flow', 'the End', 'Ｈｅｌｌｏ', 'WoRLD', 'a', 'fo', 'foo',
+                'Foo BAR', '日本', 'mailto', 'Dogs’', b'ab\x82', 'aＢc']
+
+
+def rand_keywords(rng):
+    """A keyword file (bytes) and its distinct keywords; no two fold to the same."""
+    chosen, seen = [], set()
+    pool = [_enc(k) for k in KEYWORD_POOL]
+    for _ in range(rng.randint(0, 8)):
+        k = rng.choice(pool) if rng.random() < 0.7 else rand_ascii_word(rng)
+        if rng.random() < 0.15:
+            k = rand_wide_word(rng)
+        if ref.is_blank_line(k) or ref.fold(k) in seen:
+            continue
+        seen.add(ref.fold(k))
+        chosen.append(k)
+    sep = rng.choice([b'\n', b'\r\n', b'\r'])
+    lines = []
+    for k in chosen:
+        lines.append(k)
+        if rng.random() < 0.2:
+            lines.append(rng.choice([b'', b'  ', b'\t', b'\x81\x40']))
+    return sep.join(lines) + (sep if rng.random() < 0.7 else b''), chosen
+
+
+def rand_options(rng):
+    mode = rng.choice('ULCS')
+    letters = ''.join(c for c in ref.OPTION_LETTERS if rng.random() < 0.5)
+    return O(mode, letters)
+
+
+class RandomDifferential(unittest.TestCase):
+    def test_random_texts(self):
+        self.assertTrue(os.access(FILTER, os.X_OK), 'no filter at ' + FILTER)
+        rng = random.Random(SEED)
+        deadline = time.monotonic() + SECONDS
+        texts = runs = 0
+        failures = []
+        while time.monotonic() < deadline:
+            kwfile, keywords = rand_keywords(rng)
+            text = rand_text(rng, keywords)
+            texts += 1
+            for _ in range(4):
+                opts = rand_options(rng)
+                runs += 1
+                if run_filter(text, opts, kwfile) != run_model(text, opts, kwfile):
+                    small, small_kw = shrink(text, opts, kwfile)
+                    failures.append(report(small, opts, small_kw))
+                    if len(failures) >= 10:
+                        break
+            if len(failures) >= 10:
+                break
+        print('\nrandom differential: seed %d, %d texts, %d runs, %d disagreements'
+              % (SEED, texts, runs, len(failures)), file=sys.stderr)
+        self.assertEqual([], failures, '\n\n' + '\n\n'.join(failures))
+
+
+if __name__ == '__main__':
+    unittest.main()
