@@ -202,6 +202,21 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     EXPECT_GT(matches, total / 5);
 }
 
+// The whole-word filter may refuse a word only on what it knows: a word
+// followed by a character that is not plain is left to the lookup, since the
+// locale's comparison can weigh it like a letter (under the real one the
+// long vowel mark repeats the letter before it: "b" + 0x815B equals "bb").
+TEST(KeywordMatch, WordFilterLeavesAnUnknownNextCharacterToTheLookup) {
+    KeywordFile table("bB\n", "qv_longvowel.kwd");
+    KeywordTable& t = Keywords();
+    t.Load();
+    EXPECT_TRUE(t.MayTakeWord("b\x81\x5B\x82\x50"));   // bー１
+    EXPECT_TRUE(t.MayTakeWord("b\x88\x9F"));            // b and a kanji
+    EXPECT_FALSE(t.MayTakeWord("b 1"));                  // plain: refused at once
+    EXPECT_FALSE(t.MayTakeWord("b"));
+    EXPECT_TRUE(t.MayTakeWord("bb."));
+}
+
 // MatchKeyword against its definition: the walk's entry, taken unless a
 // letter follows its cut of the text or it is more than twice as long. The
 // whole-word filter of plain tables (MayTakeWord) may refuse only what the
