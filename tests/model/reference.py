@@ -88,25 +88,30 @@ class Options:
 # ---------------------------------------------------------------- keywords
 
 def fold_char(c):
-    """The keyword comparison's fold of one character."""
+    """The keyword comparison's fold of one character to a code: ASCII letters
+    and the full-width letters to a-z, the full-width digits to 0-9, the
+    full-width space to a space; any other double-byte character keeps its
+    16-bit code (above every single byte), any other byte its value."""
     if len(c) == 2:
         code = c[0] * 256 + c[1]
         if 0x8260 <= code <= 0x8279:
-            return bytes([0x61 + code - 0x8260])
+            return 0x61 + code - 0x8260
         if 0x8281 <= code <= 0x829A:
-            return bytes([0x61 + code - 0x8281])
+            return 0x61 + code - 0x8281
         if 0x824F <= code <= 0x8258:
-            return bytes([0x30 + code - 0x824F])
+            return 0x30 + code - 0x824F
         if code == 0x8140:
-            return b' '
-        return c
+            return 0x20
+        return code
     if 0x41 <= c[0] <= 0x5A:
-        return bytes([c[0] + 0x20])
-    return c
+        return c[0] + 0x20
+    return c[0]
 
 
 def fold(s):
-    return b''.join(fold_char(c) for c in chars(s))
+    """The sort key of a keyword: its folded codes, compared one by one, a
+    string sorting before every longer string that it begins."""
+    return tuple(fold_char(c) for c in chars(s))
 
 
 def compare(a, b):

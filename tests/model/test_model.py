@@ -248,6 +248,12 @@ CASES = [
     ('empty keyword file', 'FOO', 'L', '', '', 'foo'),
     ('keyword at the end after a lead byte', b'ab\x82', 'U', '', 'AB\n', None),
     ('keyword longer than the rest of the text', 'dat', 'U', '', 'Data\n', 'DAT'),
+    ('a full-width space in the text matches the space of a keyword', 'ab\u3000c', 'U', 'Z',
+     'ab c\n', 'ab c'),
+    ('a full-width digit in the text matches the digit of a keyword', 'ab１ ok', 'U', 'Z',
+     'ab1\n', 'ab1 OK'),
+    ('the same with a kana keyword in the table', 'ab\u3000c', 'U', 'Z', 'ab c\nzzあ\n',
+     'ab c'),
     ('keyword in a quoted line is not applied', '> data\ndata', 'U', '', 'Data\n',
      '> data\nData'),
 ]
@@ -388,6 +394,37 @@ def rand_token(rng, keywords):
     return rng.choice(BLANKS)
 
 
+# A tiny alphabet: short texts over it hit the corners of word extent, gaps,
+# quoted lines and keyword boundaries far more often than words do.
+TINY = [b'a', b'b', b'B', b'Z', b"'", b'\x81\x66', b'\x81\x65', b'\x82\x60', b'\x82\x9a',
+        b'\x82\x81', b'\x82\x79', b' ', b'\t', b'\x81\x40', b'.', b'\x81\x44', b':',
+        b'\x81\x46', b'?', b'\x81\x42', b'\n', b'\r', b'>', b'\x81\x84', b'|', b'\x82',
+        b'\x83\x41', b'\xb1', b'1', b'\x82\x50', b'h', b't', b'p', b'/', b'm', b'@', b'"',
+        b'\x7f', b'\xfd', b'\x82\xa0']
+
+
+def tiny_text(rng, keywords):
+    parts = []
+    for _ in range(rng.randint(0, 30)):
+        if keywords and rng.random() < 0.15:
+            parts.append(bytes(rng.choice(keywords)))
+        else:
+            parts.append(rng.choice(TINY))
+    return b''.join(parts)
+
+
+def long_text(rng, keywords):
+    """A text of several 64-byte blocks, long ASCII stretches among them."""
+    parts = []
+    while sum(map(len, parts)) < rng.randint(100, 900):
+        if rng.random() < 0.5:
+            parts.append(b' '.join(rand_ascii_word(rng) for _ in range(rng.randint(1, 12))))
+        else:
+            parts.append(rand_text(rng, keywords))
+        parts.append(rng.choice([b' ', b'\n', b'. ', b'\r\n', b'']))
+    return b''.join(parts)
+
+
 def rand_text(rng, keywords):
     parts = []
     if rng.random() < 0.3:
@@ -405,14 +442,33 @@ KEYWORD_POOL = ['Data', 'DataFlow', 'New York', 'http', 'iPhone', 'McDonald', 'x
                 'Foo BAR', '日本', 'mailto', 'Dogs’', b'ab\x82', 'aＢc']
 
 
+KEYWORD_CHARS = [b'a', b'b', b'B', b'\x82\x60', b'\x82\x82', b' ', b'\x81\x40', b'1',
+                 b'\x82\x50', b"'", b'\x81\x66', b'.', b'-', b'\x83\x41', b'\x82', b'\xb1',
+                 b'\x82\xa0', b'\x7f', b'\xfd']
+
+
+def rand_keyword(rng):
+    """A short keyword over a small alphabet, so that keywords begin one another."""
+    k = rng.choice([b'a', b'b', b'B', b'\x82\x60', b'\x82\x82'])
+    for _ in range(rng.randint(0, 4)):
+        k += rng.choice(KEYWORD_CHARS)
+    return k
+
+
 def rand_keywords(rng):
     """A keyword file (bytes) and its distinct keywords; no two fold to the same."""
     chosen, seen = [], set()
     pool = [_enc(k) for k in KEYWORD_POOL]
-    for _ in range(rng.randint(0, 8)):
-        k = rng.choice(pool) if rng.random() < 0.7 else rand_ascii_word(rng)
-        if rng.random() < 0.15:
+    for _ in range(rng.choice([0, 1, 3, 8, 8, 20, 40])):
+        r = rng.random()
+        if r < 0.4:
+            k = rng.choice(pool)
+        elif r < 0.55:
+            k = rand_ascii_word(rng)
+        elif r < 0.65:
             k = rand_wide_word(rng)
+        else:
+            k = rand_keyword(rng)
         if ref.is_blank_line(k) or ref.fold(k) in seen:
             continue
         seen.add(ref.fold(k))
@@ -424,6 +480,32 @@ def rand_keywords(rng):
         if rng.random() < 0.2:
             lines.append(rng.choice([b'', b'  ', b'\t', b'\x81\x40']))
     return sep.join(lines) + (sep if rng.random() < 0.7 else b''), chosen
+
+
+QUOTE_POOL = [b'>', b'#', b'%', b'\x81\x84', b'\x81\x94', b'\x82 ', b'a', b'\x82\x60', b'\t',
+              b'\x81\x40', b'.', b'\xb1']
+
+
+def rand_ini(rng):
+    """Mostly None (the default quote marks), else a host ini with a list of marks."""
+    if rng.random() < 0.85:
+        return None
+    marks = b''.join(rng.choice(QUOTE_POOL) for _ in range(rng.randint(0, 4)))
+    marks = marks.strip(b' \t')
+    return b'[Option]\r\nInyouhu=' + marks + b'\r\n'
+
+
+def big_keywords(rng):
+    """A keyword file of a few hundred distinct keywords."""
+    chosen, seen = [], set()
+    for _ in range(rng.randint(100, 600)):
+        k = rand_ascii_word(rng) + (rand_keyword(rng) if rng.random() < 0.3 else b'')
+        if rng.random() < 0.2:
+            k += b' ' + rand_ascii_word(rng)
+        if ref.fold(k) not in seen:
+            seen.add(ref.fold(k))
+            chosen.append(k)
+    return b'\r\n'.join(chosen) + b'\r\n', chosen
 
 
 def rand_options(rng):
@@ -440,15 +522,25 @@ class RandomDifferential(unittest.TestCase):
         texts = runs = 0
         failures = []
         while time.monotonic() < deadline:
-            kwfile, keywords = rand_keywords(rng)
-            text = rand_text(rng, keywords)
+            if rng.random() < 0.05:
+                kwfile, keywords = big_keywords(rng)
+            else:
+                kwfile, keywords = rand_keywords(rng)
+            ini = rand_ini(rng)
+            r = rng.random()
+            if r < 0.35:
+                text = tiny_text(rng, keywords)
+            elif r < 0.45:
+                text = long_text(rng, keywords)
+            else:
+                text = rand_text(rng, keywords)
             texts += 1
             for _ in range(4):
                 opts = rand_options(rng)
                 runs += 1
-                if run_filter(text, opts, kwfile) != run_model(text, opts, kwfile):
-                    small, small_kw = shrink(text, opts, kwfile)
-                    failures.append(report(small, opts, small_kw))
+                if run_filter(text, opts, kwfile, ini) != run_model(text, opts, kwfile, ini):
+                    small, small_kw = shrink(text, opts, kwfile, ini)
+                    failures.append(report(small, opts, small_kw, ini))
                     if len(failures) >= 10:
                         break
             if len(failures) >= 10:
@@ -456,6 +548,30 @@ class RandomDifferential(unittest.TestCase):
         print('\nrandom differential: seed %d, %d texts, %d runs, %d disagreements'
               % (SEED, texts, runs, len(failures)), file=sys.stderr)
         self.assertEqual([], failures, '\n\n' + '\n\n'.join(failures))
+
+    def test_large_file_on_stdin(self):
+        # Lines convert alike wherever they stand in these modes (no sentence
+        # start), so a text of many copies of a block ending in LF converts to
+        # as many copies of the block's conversion. Over 8 MiB, from a regular
+        # file, as a large input is read.
+        rng = random.Random(SEED + 1)
+        kwfile, keywords = rand_keywords(rng)
+        block = b''
+        while len(block) < 4000:
+            block += long_text(rng, keywords) + b'\n'
+        for mode, letters in (('L', 'IZXEK'), ('U', 'ZWUL'), ('C', 'IEKF')):
+            opts = O(mode, letters)
+            count = (9 << 20) // len(block) + 1
+            path = _write('big.txt', block * count)
+            args = [FILTER] + opts.switches() + ['--keywords', _write('k.kwd', kwfile)]
+            with open(path, 'rb') as f:
+                p = subprocess.run(args, stdin=f, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            with self.subTest(mode=mode, letters=letters):
+                self.assertEqual(0, p.returncode, p.stderr)
+                expected = run_model(block, opts, kwfile) * count
+                self.assertEqual(len(expected), len(p.stdout))
+                self.assertTrue(expected == p.stdout, 'first difference at byte %d' % next(
+                    (i for i, (a, b) in enumerate(zip(expected, p.stdout)) if a != b), -1))
 
 
 if __name__ == '__main__':
