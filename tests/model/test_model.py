@@ -254,6 +254,11 @@ CASES = [
      'ab1\n', 'ab1 OK'),
     ('the same with a kana keyword in the table', 'ab\u3000c', 'U', 'Z', 'ab c\nzzあ\n',
      'ab c'),
+    ('a keyword of more than 255 letters', 'x' + 'ab' * 150 + ' ' + 'ab' * 150 + 'c', 'U', '',
+     'x' + 'aB' * 150 + '\n', 'x' + 'aB' * 150 + ' ' + 'AB' * 150 + 'C'),
+    ('a long keyword in full width for a narrow text', 'ab' * 140 + '.', 'L', 'Z',
+     'ＡＢ' * 140 + '\n', 'ＡＢ' * 140 + '.'),
+    ('a line of 81 41 is no blank line', 'foo', 'U', '', '\u3001\nfoo\n', 'foo'),
     ('keyword in a quoted line is not applied', '> data\ndata', 'U', '', 'Data\n',
      '> data\nData'),
 ]
@@ -390,6 +395,8 @@ def rand_token(rng, keywords):
             k = k[:-1]
         if rng.random() < 0.2:
             k = k + rand_ascii_word(rng)
+        if rng.random() < 0.3:
+            k = other_width(rng, k)
         return k
     return rng.choice(BLANKS)
 
@@ -423,6 +430,29 @@ def long_text(rng, keywords):
             parts.append(rand_text(rng, keywords))
         parts.append(rng.choice([b' ', b'\n', b'. ', b'\r\n', b'']))
     return b''.join(parts)
+
+
+def other_width(rng, s):
+    """s with some ASCII letters and digits in full width and some full-width
+    letters and digits in ASCII."""
+    out = []
+    for c in ref.chars(s):
+        if rng.random() < 0.5:
+            if len(c) == 1 and (c.isalpha() and c.isascii() or c.isdigit()):
+                c = c.decode().translate({i: i + 0xFEE0 for i in range(0x21, 0x7F)}).encode('cp932')
+            elif len(c) == 2 and 0x824F <= c[0] * 256 + c[1] <= 0x829A:
+                try:
+                    c = c.decode('cp932').translate(
+                        {i: i - 0xFEE0 for i in range(0xFF01, 0xFF5F)}).encode()
+                except UnicodeDecodeError:
+                    pass
+        out.append(c)
+    return b''.join(out)
+
+
+def dense_text(rng, keywords):
+    """A text of several 64-byte blocks over the tiny alphabet."""
+    return b''.join(tiny_text(rng, keywords) for _ in range(rng.randint(5, 25)))
 
 
 def rand_text(rng, keywords):
@@ -530,8 +560,10 @@ class RandomDifferential(unittest.TestCase):
             r = rng.random()
             if r < 0.35:
                 text = tiny_text(rng, keywords)
-            elif r < 0.45:
+            elif r < 0.42:
                 text = long_text(rng, keywords)
+            elif r < 0.50:
+                text = dense_text(rng, keywords)
             else:
                 text = rand_text(rng, keywords)
             texts += 1
