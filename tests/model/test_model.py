@@ -55,7 +55,7 @@ def quote_marks_of(ini):
         return ref.DEFAULT_QUOTE_MARKS
     for line in ini.splitlines():
         if line.startswith(b'Inyouhu='):
-            return line[len(b'Inyouhu='):]
+            return line[len(b'Inyouhu='):][:1023]   # the list holds 1024 bytes with its NUL
     return ref.DEFAULT_QUOTE_MARKS
 
 
@@ -289,12 +289,31 @@ class HandMadeCases(unittest.TestCase):
                 ('an empty list quotes nothing', b'', b'> AB\n# CD'),
                 ('own marks, blanks in the list ignored', b'# \x81\x94', b'# AB\n\x81\x94CD\n> EF'),
                 ('a lone lead byte in the list is a one-byte mark', b'\x82', b'\x82AB\n\x82\x60B\nCD'),
-                ('a pair in the list matches only that pair', b'\x81\x84', b'\x81AB\n\x81\x84CD\n>EF')]:
+                ('a pair in the list matches only that pair', b'\x81\x84', b'\x81AB\n\x81\x84CD\n>EF'),
+                ('the list is cut at 1023 bytes', b'#' * 1023 + b'>', b'>AB\n#CD'),
+                ('a pair cut at the end of the list leaves its lead byte', b'#' * 1022 + b'\x81\x84',
+                 b'\x81 AB\n\x81\x84CD\n\x81ABC')]:
             ini = b'[Option]\r\nInyouhu=' + value + b'\r\n'
             opts = O('L')
             with self.subTest(name):
                 self.assertEqual(run_model(text, opts, None, ini), run_filter(text, opts, None, ini),
                                  report(text, opts, None, ini))
+
+    def test_long_texts(self):
+        # words and addresses much longer than a block, and keywords that
+        # make the output longer than the text
+        long_cases = [
+            (b'x ' + b'Ab' * 5000 + b' ' + b'ab' * 5000, O('U'), None),
+            (b'http://' + b'A' * 3000 + b'\x82\xa0' * 500 + b' END', O('L'), None),
+            (b"a'" * 20000 + b'b.c:' * 5000, O('C', 'K'), b'\x82\x81\nb\n\x82\x62\n'),
+            ((b'\x82\x81 ' * 30 + b'\r\n> AA \xb1 \x82\n') * 500, O('S', 'ZKF'),
+             b'\x82\x81\nAA\n'),
+        ]
+        for text, opts, keywords in long_cases:
+            with self.subTest(text=text[:20], switches=opts.switches()):
+                model = run_model(text, opts, keywords)
+                self.assertTrue(model == run_filter(text, opts, keywords),
+                                'filter differs, switches %s, text %r...' % (opts.switches(), text[:40]))
 
     def test_nul_is_refused(self):
         p = subprocess.run([FILTER, '/M:U'], input=b'ab\x00cd', stdout=subprocess.PIPE,
