@@ -11,6 +11,7 @@ the time given to the random run (default 40).
 """
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -86,13 +87,14 @@ def shrink(text, opts, keyword_file, ini=None):
 
     text = cut(text, lambda t: disagrees(t, opts, keyword_file, ini))
     if opts.K and keyword_file:
-        lines = keyword_file.split(b'\n')
-        kept = list(lines)
-        for line in lines:
-            trial = [x for x in kept if x is not line]
-            if disagrees(text, opts, b'\n'.join(trial), ini):
-                kept = trial
-        keyword_file = b'\n'.join(kept)
+        # one keyword a line, LF line ends, as few keywords as still disagree
+        kept = [x for x in re.split(b'[\r\n]', keyword_file.split(b'\0')[0]) if x]
+        if disagrees(text, opts, b'\n'.join(kept) + b'\n', ini):
+            for line in list(kept):
+                trial = [x for x in kept if x is not line]
+                if disagrees(text, opts, b'\n'.join(trial) + b'\n', ini):
+                    kept = trial
+            keyword_file = b'\n'.join(kept) + b'\n'
         text = cut(text, lambda t: disagrees(t, opts, keyword_file, ini))
     return text, keyword_file
 
@@ -452,12 +454,16 @@ def long_text(rng, keywords):
 
 
 def other_width(rng, s):
-    """s with some ASCII letters and digits in full width and some full-width
-    letters and digits in ASCII."""
+    """s with some ASCII letters, digits and spaces in full width and some
+    full-width ones in ASCII."""
     out = []
     for c in ref.chars(s):
         if rng.random() < 0.5:
-            if len(c) == 1 and (c.isalpha() and c.isascii() or c.isdigit()):
+            if c == b' ':
+                c = b'\x81\x40'
+            elif c == b'\x81\x40':
+                c = b' '
+            elif len(c) == 1 and (c.isalpha() and c.isascii() or c.isdigit()):
                 c = c.decode().translate({i: i + 0xFEE0 for i in range(0x21, 0x7F)}).encode('cp932')
             elif len(c) == 2 and 0x824F <= c[0] * 256 + c[1] <= 0x829A:
                 try:
@@ -472,6 +478,25 @@ def other_width(rng, s):
 def dense_text(rng, keywords):
     """A text of several 64-byte blocks over the tiny alphabet."""
     return b''.join(tiny_text(rng, keywords) for _ in range(rng.randint(5, 25)))
+
+
+def byte_soup(rng, keywords):
+    """Random bytes (no NUL), or random double-byte characters among letters
+    and line breaks, across several blocks."""
+    n = rng.randint(0, 300)
+    if rng.random() < 0.5:
+        return bytes(rng.randint(1, 255) for _ in range(n))
+    parts = []
+    for _ in range(n // 2):
+        r = rng.random()
+        if r < 0.5:
+            parts.append(bytes([rng.choice([rng.randint(0x81, 0x9F), rng.randint(0xE0, 0xFC)]),
+                                rng.randint(0x40, 0xFC)]))
+        elif r < 0.8:
+            parts.append(rng.choice(TINY))
+        else:
+            parts.append(rand_ascii_word(rng))
+    return b''.join(parts)
 
 
 def rand_text(rng, keywords):
@@ -583,6 +608,8 @@ class RandomDifferential(unittest.TestCase):
                 text = long_text(rng, keywords)
             elif r < 0.50:
                 text = dense_text(rng, keywords)
+            elif r < 0.58:
+                text = byte_soup(rng, keywords)
             else:
                 text = rand_text(rng, keywords)
             texts += 1
