@@ -751,10 +751,12 @@ int32_t KeywordTable::FindEntryBefore(const char* text, uint32_t stop) const {
 // characters ends at the node of W; a longer one passes through the node of
 // W followed by the text's next character c, a plain character that is not a
 // letter (W ends before it). When the bits of neither node are set, no entry
-// can be taken, whichever FindEntry would give. When c is not plain nothing
-// is known: the locale's comparison may weigh it like a letter (the long
-// vowel mark, 0x815B, repeats the letter before it, so "bー" equals "bb"),
-// and the word is left to FindEntry.
+// can be taken, whichever FindEntry would give. A kana or kanji behind W
+// equals no plain character, so it is refused like a plain one that no entry
+// continues with. Of any other character that is not plain nothing is known:
+// the locale's comparison may weigh it like a letter (the long vowel mark,
+// 0x815B, repeats the letter before it, so "bー" equals "bb"), and the word
+// is left to FindEntry.
 bool KeywordTable::MayTakeWord(const char* text) const {
     if (!Index || !Index->WordBits) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -773,10 +775,10 @@ bool KeywordTable::MayTakeWord(const char* text) const {
         ++letters;
     }
     if (letters == 0 || Index->WordBit(hash)) return true;
-    if (*p == '\0') return false;   // the text ends with W
     uint32_t width;
     const unsigned c = FoldPlain(p, &width);   // not a letter; 0 when not plain
-    return c == 0 || Index->WordBit(KeywordIndex::PathStep(hash, c));
+    if (c != 0) return Index->WordBit(KeywordIndex::PathStep(hash, c));
+    return KindAt(p) == kNextOther;   // the end of the text and kana or kanji refuse
 }
 
 bool MatchKeyword(char* buffer, ScanState& state) {

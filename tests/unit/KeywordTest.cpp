@@ -211,7 +211,8 @@ TEST(KeywordMatch, WordFilterLeavesAnUnknownNextCharacterToTheLookup) {
     KeywordTable& t = Keywords();
     t.Load();
     EXPECT_TRUE(t.MayTakeWord("b\x81\x5B\x82\x50"));   // bー１
-    EXPECT_TRUE(t.MayTakeWord("b\x88\x9F"));            // b and a kanji
+    EXPECT_TRUE(t.MayTakeWord("b\x81\x40"));            // b and a full-width space
+    EXPECT_FALSE(t.MayTakeWord("b\x88\x9F"));           // a kanji equals no letter
     EXPECT_FALSE(t.MayTakeWord("b 1"));                  // plain: refused at once
     EXPECT_FALSE(t.MayTakeWord("b"));
     EXPECT_TRUE(t.MayTakeWord("bb."));
