@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "host/HostContract.h"
+#include "testhost/TestOutput.h"
 
 namespace {
 
@@ -53,24 +54,9 @@ HANDLE g_Out = INVALID_HANDLE_VALUE;
 HWND g_Main, g_Pane;
 bool g_Searched = false;
 
-void Write(const std::string& line) {
-    if (g_Out == INVALID_HANDLE_VALUE) return;
-    std::string l = line + "\n";
-    DWORD put = 0;
-    WriteFile(g_Out, l.data(), static_cast<DWORD>(l.size()), &put, nullptr);
-    FlushFileBuffers(g_Out);
-}
+void Write(const std::string& line) { WriteRecord(g_Out, line); }
 
-std::string Hex(const char* bytes, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
+std::string Hex(const char* bytes, size_t n) { return HexBytes(bytes, n); }
 
 std::string Unhex(const std::string& hex) {
     std::string out;

@@ -30,6 +30,7 @@
 
 #include "host/HostContract.h"
 #include "testhost/BoxProbe.h"
+#include "testhost/TestOutput.h"
 
 namespace {
 
@@ -52,29 +53,11 @@ HANDLE g_Watch = INVALID_HANDLE_VALUE;
 HMODULE g_Probe;
 HOOKPROC g_ProbeHook;
 
-std::string OutPath(const char* name) {
-    std::string dir = g_Options.OutDir;
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    return dir + name;
-}
+std::string OutPath(const char* name) { return PathIn(g_Options.OutDir, name); }
 
-void Record(const std::string& line) {
-    if (g_Watch == INVALID_HANDLE_VALUE) return;
-    std::string l = line + "\n";
-    DWORD put = 0;
-    WriteFile(g_Watch, l.data(), static_cast<DWORD>(l.size()), &put, nullptr);
-    FlushFileBuffers(g_Watch);
-}
+void Record(const std::string& line) { WriteRecord(g_Watch, line); }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
+std::string Hex(const std::string& bytes) { return HexBytes(bytes.data(), bytes.size()); }
 
 bool ReadFileText(const std::string& path, std::string* out) {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -37,6 +37,7 @@
 
 #include "host/HostContract.h"
 #include "testhost/EditorPane.h"
+#include "testhost/TestOutput.h"
 
 #ifndef WRENLOW_VERSION
 #error "WRENLOW_VERSION (the packed host version) must be defined"
@@ -142,19 +143,9 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     CloseHandle(f);
 }
 
-std::string OutPath(const char* name) {
-    std::string dir = g_Knobs.OutDir;
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-    return dir + name;
-}
+std::string OutPath(const char* name) { return PathIn(g_Knobs.OutDir, name); }
 
-void LogLine(const std::string& line) {
-    if (g_Log == INVALID_HANDLE_VALUE) return;
-    std::string l = line + "\n";
-    DWORD put = 0;
-    WriteFile(g_Log, l.data(), static_cast<DWORD>(l.size()), &put, nullptr);
-    FlushFileBuffers(g_Log);
-}
+void LogLine(const std::string& line) { WriteRecord(g_Log, line); }
 
 const char* MessageName(UINT message, char* buffer, size_t size) {
     switch (message) {
