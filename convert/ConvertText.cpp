@@ -11,6 +11,7 @@
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "convert/Word.h"
+#include "convert/WordIndex.h"
 
 namespace {
 
@@ -422,6 +423,38 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, 
     return below & ~((uint64_t{1} << from) - 1);
 }
 
+// Copies the first `n` bytes (1 to 64) of the block at `from` to `to`, at
+// least eight bytes below it, clearing bit 5 where `clear5` has a bit and
+// setting it where `set5` has one. Eight bytes at a time, each chunk loaded
+// before the one below it is stored; up to seven bytes behind the n are
+// written too.
+inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, uint64_t set5) {
+    for (uint32_t k = 0; 8 * k < n; ++k) {
+        uint64_t v = Load8(from + 8 * k);
+        v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
+        v |= kBit5.Row[(set5 >> (8 * k)) & 0xFF];
+        Store8(to + 8 * k, v);
+    }
+}
+
+// The word index's verdict for the ASCII word of `letters` letters (1 to 63)
+// at `word`, followed by a byte that is not a letter, with the entry for
+// Entry. The letters are folded eight at a time (bit 5 set makes them lower
+// case), the chunk behind the word masked off.
+inline WordVerdict JudgeBlockWord(const WordIndex& w, const char* word, uint32_t letters, int32_t* entry) {
+    char folded[64];
+    uint64_t h = 0;
+    for (uint32_t at = 0; at < letters; at += 8) {
+        uint64_t chunk = Load8(word + at) | 0x20 * kOnes;
+        if (letters - at < 8) chunk &= (uint64_t{1} << (8 * (letters - at))) - 1;
+        Store8(folded + at, chunk);
+        h = WordIndex::Step(h, chunk);
+    }
+    h = WordIndex::Finish(h, letters);
+    return w.Judge(folded, letters, h, WordNextAt(reinterpret_cast<const unsigned char*>(word) + letters),
+                   entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
+}
+
 // In place only: converts, sixty-four bytes at a time, the ASCII words of a
 // stretch of text without line breaks, full-width letters and apostrophes,
 // and without apostrophes or colons where those may join a word or begin an
@@ -431,8 +464,21 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, 
 // that cannot continue them, and leaves ReadPos behind the last one: the
 // state is then exactly what the steps of the pass leave behind that word.
 // Needs the line's start already examined and 64 source bytes before the NUL.
-inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t length) {
-    while (s.ReadPos + 64 <= length) {
+//
+// Apart (the output lies below the unread source): the blocks are read at
+// ReadPos and written at WritePos, in chunks of eight bytes each loaded
+// before the chunk that may overlap it is stored, which needs the two at
+// least eight bytes apart; the last chunk may write up to seven bytes behind
+// the output, over source bytes already read.
+//
+// With keywords (`words`, the word index of a table of plain keywords), every
+// word is first judged by the index; the block ends in front of the first
+// word that a keyword may take, which the general steps then handle.
+template <bool Apart>
+inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t end,
+                               const WordIndex* words) {
+    while (s.ReadPos + 64 <= end) {
+        if (Apart && s.ReadPos - s.WritePos < 8) return;
         char* p = buffer + s.ReadPos;
         // Many calls come within a few bytes of a line break: the first
         // sixteen bytes show most such stops (usable < 16) before the whole
@@ -461,19 +507,53 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             heads &= keep;
             tails &= keep;
         }
+        // Keywords: a word that a keyword of its very length takes stays in
+        // the block, left unmapped, and gets the keyword's bytes at the end;
+        // the block ends in front of any other word a keyword may take.
+        uint64_t keywordRuns = 0;
+        uint32_t keywordCount = 0;
+        struct {
+            uint32_t At;
+            int32_t Entry;
+        } keywords[32];
+        if (words) {
+            const KeywordTable& table = Keywords();
+            for (uint64_t h = heads; h != 0; h &= h - 1) {
+                const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
+                const uint32_t tail = static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1)));
+                int32_t entry = -1;
+                const WordVerdict verdict = JudgeBlockWord(*words, p + head, tail - head + 1, &entry);
+                if (verdict == WordVerdict::None) continue;
+                if (verdict == WordVerdict::Entry && table.EntryBytes(entry) == tail - head + 1 &&
+                    keywordCount < 32) {
+                    keywords[keywordCount++] = {head, entry};
+                    keywordRuns |= BitsBetween(head, tail + 1);
+                    continue;
+                }
+                // This word and the rest are left to the general steps.
+                reach = head;
+                const uint64_t keep = BitsBetween(0, reach);
+                runs &= keep;
+                heads &= keep;
+                tails &= keep;
+                break;
+            }
+        }
         if (reach == 0) return;
         if (runs == 0) {
             // A gap only, passed as ScanGap passes it: nothing in it stops
             // that scan, and a . or : in it begins a sentence.
             if (m.Punct & BitsBetween(0, reach)) s.SentenceStart = 1;
+            if (Apart) CopyChunks(buffer + s.WritePos, p, reach, 0, 0);
             s.ReadPos += reach;
-            s.WritePos = s.ReadPos;
+            s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
             continue;
         }
         // Every word is eligible but, without ProcessIndependentLetter, those
         // of one letter, and, without ProcessCaseMixedWord, those that mix
         // cases.
         uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
+        eligible &= ~keywordRuns;
         if (!o.ProcessCaseMixedWord) {
             // Adding a run's head bit carries through the run: the sum clears
             // the runs whose heads were added and sets the bit behind each
@@ -515,7 +595,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             }
             default: break;
         }
-        if (clear5 | set5) {
+        if (Apart) {
+            CopyChunks(buffer + s.WritePos, p, reach, clear5, set5);
+        } else if (clear5 | set5) {
             for (int k = 0; k < 8; ++k) {
                 uint64_t v = Load8(p + 8 * k);
                 v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
@@ -523,38 +605,81 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 Store8(p + 8 * k, v);
             }
         }
+        char* out = Apart ? buffer + s.WritePos : p;
+        for (uint32_t k = 0; k < keywordCount; ++k) {
+            const char* keyword = Keywords().Entries[keywords[k].Entry];
+            std::memcpy(out + keywords[k].At, keyword, Keywords().EntryBytes(keywords[k].Entry));
+        }
         // Behind the last word, the gap up to `reach`, as ScanGap passes it.
         s.ReadPos += reach;
-        s.WritePos = s.ReadPos;
+        s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
         s.SentenceStart = (m.Punct & BitsBetween(done, reach)) != 0;
     }
 }
 
 #endif
 
-// The pass over the source at `s.ReadPos`. Shifted (InPlace false): the
-// source lies at L+2 and the output is written from 0, so that keywords may
-// change lengths. In place: the source is the output.
+// Where the pass stands in the block: the text's length and the offset of
+// the source's NUL, which moves once when the source is moved up.
+struct PassPlace {
+    uint32_t Length;
+    uint32_t End;
+    bool Moved;
+    bool Plain;   // the plain form of the pass (tests): one step at a time
+};
+
+// Moves the unread source, its NUL included, up to where it lies in the
+// block's layout (behind the L+2 bytes of the output's room), once per pass.
+// Every step writes at most twice what it consumes, so from there on the
+// output can never reach it: when c bytes have been consumed, WritePos is at
+// most 2c and the source begins at L+2+c.
+void MoveSourceUp(char* buffer, ScanState& s, PassPlace& place) {
+    const uint32_t by = place.Length + 2;
+    std::memmove(buffer + s.ReadPos + by, buffer + s.ReadPos, place.End - s.ReadPos + 1);
+    s.ReadPos += by;
+    place.End += by;
+    place.Moved = true;
+}
+
+// The word index when the blocks may take words with keywords on: only once
+// the table is loaded (the first word loads it) and only for a table of plain
+// keywords. `allowed` is false when the blocks may not run at all.
+inline const WordIndex* BlockWords(const ToolOptions& o, const PassPlace& place, bool* allowed) {
+    *allowed = !place.Plain;
+    if (!o.ProcessKeywordFile || place.Plain) return nullptr;
+    const KeywordTable& table = Keywords();
+    if (table.IsLoaded && table.EntryCount == 0) return nullptr;
+    *allowed = table.Words != nullptr;
+    return table.Words;
+}
+
+// The pass over the source at `s.ReadPos`. In place (InPlace true): the
+// source is the output, as long as every keyword written has the length of
+// the text it replaces; the first that changes a length ends this form of
+// the pass (the result is false) and the rest runs apart. Apart: the output
+// lies below the unread source, in the same region while keywords shorten
+// the text, and the source is moved up when a keyword would grow into it.
 //
 // The options and the cursors are kept in locals that nothing else can see,
 // so that the compiler may hold them in registers across the byte stores into
 // the buffer (a char store may otherwise alias them).
 template <bool InPlace>
-void RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
-             uint32_t length) {
+bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
+             PassPlace& place) {
     const ToolOptions o = options;
     ScanState s = state;
-    const uint32_t end = InPlace ? length : 2 * length + 2;   // the source's NUL
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath, end))
+            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath, place.End))
             break;
 #if defined(__SSE2__)
-        if (InPlace && (o.ProcessQuotedLine || s.LineStartDone)) ConvertAsciiBlocks(buffer, s, o, length);
-#else
-        (void)length;
+        if (o.ProcessQuotedLine || s.LineStartDone) {
+            bool allowed;
+            const WordIndex* words = BlockWords(o, place, &allowed);
+            if (allowed) ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words);
+        }
 #endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
         const char c = buffer[s.ReadPos];
@@ -564,12 +689,31 @@ void RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
             continue;
         }
-        if (!InPlace && o.ProcessKeywordFile) {
-            ScanState shared = s;
-            const bool matched = MatchKeyword(buffer, shared);
-            s = shared;
-            if (matched) {
+        int32_t entry;
+        uint32_t matched;
+        if (o.ProcessKeywordFile && FindKeywordAt(buffer + s.ReadPos, &entry, &matched)) {
+            const KeywordTable& table = Keywords();
+            const uint32_t length = table.EntryBytes(entry);
+            // A keyword that grows the text needs room in front of the unread
+            // source for its bytes and the NUL behind them. The source moves
+            // up at most once; from there on the room always suffices (see
+            // MoveSourceUp), and a keyword that would not fit all the same is
+            // not written.
+            bool fits = true;
+            if (length > matched && s.ReadPos - s.WritePos <= length - matched) {
+                if (!place.Moved) MoveSourceUp(buffer, s, place);
+                fits = s.ReadPos - s.WritePos > length - matched;
+            }
+            if (fits) {
+                std::memcpy(buffer + s.WritePos, table.Entries[entry], length);
+                s.WritePos += length;
+                s.ReadPos += matched;
                 s.SentenceStart = 0;
+                if (!InPlace || length != matched) buffer[s.WritePos] = '\0';
+                if (InPlace && (length != matched || place.Moved)) {
+                    state = s;
+                    return false;   // the output and the source now stand apart
+                }
                 continue;
             }
         }
@@ -593,33 +737,38 @@ void RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (!InPlace) buffer[s.WritePos] = '\0';
         s.SentenceStart = 0;
     }
+    // The blocks write no NUL behind the output.
+    if (!InPlace) buffer[s.WritePos] = '\0';
     state = s;
+    return true;
 }
 
-// Keywords can be written only when the option is on and the table has any.
-bool KeywordsMayApply(const ToolOptions& o) {
-    if (!o.ProcessKeywordFile) return false;
-    KeywordTable& table = Keywords();
-    if (!table.IsLoaded) return true;   // unknown until the first lookup loads it
-    return table.EntryCount != 0;
-}
+bool g_PlainPass = false;
 
 }  // namespace
 
+void SetPlainPassForTests(bool on) {
+    g_PlainPass = on;
+    UseWalkForTests(on);
+}
+
 bool CaseTool::ConvertText(char*& text) {
     uint32_t length = 0;
-    if (!KeywordsMayApply(Options)) {
-        // Without keywords the result has the source's length: the block is
-        // grown all the same (the caller gets the one block of 4L+10 bytes)
-        // and the text is converted where it stands, at the block's start.
-        if (!GrowWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
-        ScanState s{0, 0, 0, 1, 0};
-        RunPass<true>(text, s, Options, Link.IniPath, length);
+    if (g_PlainPass) {
+        if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+        ScanState s{length + 2, 0, 0, 1, 0};
+        PassPlace place{length, 2 * length + 2, true, true};
+        RunPass<false>(text, s, Options, Link.IniPath, place);
         return true;
     }
-    if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
-    ScanState s{length + 2, 0, 0, 1, 0};
-    RunPass<false>(text, s, Options, Link.IniPath, length);
+    // The block is grown to its full size (the caller gets the one block of
+    // 4L+10 bytes), but the text is converted where it stands, at the
+    // block's start, until a keyword changes a length.
+    if (!GrowWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+    ScanState s{0, 0, 0, 1, 0};
+    PassPlace place{length, length, false, false};
+    if (!RunPass<true>(text, s, Options, Link.IniPath, place))
+        RunPass<false>(text, s, Options, Link.IniPath, place);
     return true;
 }
 

@@ -46,6 +46,7 @@
 
 #include "convert/CharClass.h"
 #include "convert/Pass.h"
+#include "convert/WordIndex.h"
 #include "platform/Platform.h"
 
 uint32_t CountChars(const char* s) {
@@ -622,6 +623,103 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
     return x;
 }
 
+// Visits the nodes of the trie reached from the root by folded letters, up
+// to WordIndex::kMaxLetters deep, with the path in Path and the node's flags
+// for the word index.
+struct WordPathWalker {
+    const KeywordIndex* X;
+    char Path[WordIndex::kMaxLetters];
+
+    template <typename Visit>
+    void Walk(uint32_t id, uint32_t depth, Visit& visit) {
+        const TrieNode& n = X->Nodes[id];
+        if (depth > 0) {
+            uint32_t flags = n.ChildCount != 0 ? WordIndex::kGoesOn : 0;
+            for (uint32_t k = 0; k < n.ChildCount; ++k)
+                if (static_cast<unsigned>(X->ChildChar[n.FirstChild + k]) - 'a' >= 26u) flags |= WordIndex::kGoesOnWithNonLetter;
+            visit(n, depth, flags);
+        }
+        if (depth == WordIndex::kMaxLetters) return;
+        for (uint32_t k = 0; k < n.ChildCount; ++k) {
+            const unsigned c = X->ChildChar[n.FirstChild + k];
+            if (c - 'a' >= 26u) continue;
+            Path[depth] = static_cast<char>(c);
+            Walk(X->ChildNode[n.FirstChild + k], depth + 1, visit);   // at most kMaxLetters deep
+        }
+    }
+};
+
+// Builds the word index of a table of plain entries from its trie (see
+// WordIndex.h); null when it cannot be allocated (words then take the full
+// lookup).
+WordIndex* BuildWordIndex(const KeywordIndex* x) {
+    WordPathWalker walker{x, {}};
+    uint64_t nodes = 0, keyBytes = 0, filtered = 0;
+    auto count = [&](const TrieNode& n, uint32_t depth, uint32_t flags) {
+        ++nodes;
+        keyBytes += depth;
+        if (n.EndEnd != n.Lo || (flags & WordIndex::kGoesOnWithNonLetter)) ++filtered;
+    };
+    walker.Walk(0, 0, count);
+
+    // The filter has two bits per node in one 64-bit word, four nodes per
+    // word (at least two words, so that the shift stays below 64); the table
+    // is at most half full.
+    uint32_t filterLog2 = 1;
+    while (filterLog2 < 26 && (uint64_t{4} << filterLog2) < filtered) ++filterLog2;
+    uint64_t slots = 16;
+    while (slots < 2 * nodes) slots *= 2;
+    const uint64_t size = Rounded(sizeof(WordIndex)) + Rounded(nodes * sizeof(WordRecord)) +
+                          Rounded(keyBytes) + slots * 8 + (uint64_t{8} << filterLog2);
+    if (size > 0xFFFFFFF0u) return nullptr;
+    char* block = static_cast<char*>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(size)));
+    if (!block) return nullptr;
+    Carver c{block};
+    auto* w = c.Take<WordIndex>(1);
+    auto* records = c.Take<WordRecord>(nodes);
+    auto* keys = c.Take<char>(keyBytes);
+    auto* table = c.Take<uint32_t>(slots * 2);
+    auto* filter = c.Take<uint64_t>(uint64_t{1} << filterLog2);
+    w->Records = records;
+    w->Keys = keys;
+    w->Slots = table;
+    w->SlotMask = static_cast<uint32_t>(slots - 1);
+    w->Filter = filter;
+    w->FilterShift = 64 - filterLog2;
+
+    uint32_t used = 0, offset = 0;
+    auto fill = [&](const TrieNode& n, uint32_t depth, uint32_t flags) {
+        const uint64_t h = WordIndex::Hash(walker.Path, depth);
+        WordRecord& r = records[used];
+        r.KeyOffset = offset;
+        r.KeyLength = static_cast<uint16_t>(depth);
+        r.Flags = static_cast<uint16_t>(flags);
+        std::memcpy(keys + offset, walker.Path, depth);
+        offset += depth;
+        // With plain entries only, the entries that end at the node come
+        // first in its range and those that go on from it after them.
+        r.Best = -1;
+        for (uint32_t j = n.Lo; j < n.EndEnd; ++j)
+            r.Best = std::max(r.Best, static_cast<int32_t>(x->PlainOrder[j]));
+        r.FirstLonger = -1;
+        for (uint32_t j = n.EndEnd; j < n.Hi; ++j) {
+            const auto e = static_cast<int32_t>(x->PlainOrder[j]);
+            if (r.FirstLonger < 0 || e < r.FirstLonger) r.FirstLonger = e;
+        }
+        if (n.EndEnd != n.Lo || (flags & WordIndex::kGoesOnWithNonLetter)) {
+            uint64_t& word = filter[h >> w->FilterShift];
+            word |= uint64_t{1} << ((h >> 8) & 63);
+            word |= uint64_t{1} << ((h >> 14) & 63);
+        }
+        uint32_t slot = static_cast<uint32_t>(h >> 20) & w->SlotMask;
+        while (table[2 * slot] != 0) slot = (slot + 1) & w->SlotMask;
+        table[2 * slot] = static_cast<uint32_t>(h) | 1;
+        table[2 * slot + 1] = ++used;
+    };
+    walker.Walk(0, 0, fill);
+    return w;
+}
+
 }  // namespace
 
 KeywordTable& Keywords() { return g_Keywords; }
@@ -686,6 +784,7 @@ void KeywordTable::Load() {
     EntryCount = count;
     void* block = nullptr;
     Index = BuildIndex(entries, count, &block);
+    if (Index && Index->AllPlain) Words = BuildWordIndex(Index);
 }
 
 void KeywordTable::Release() {
@@ -696,6 +795,7 @@ void KeywordTable::Release() {
         if (Index->WordBits) PlatformFree(heap, Index->WordBits);
         PlatformFree(heap, Index);   // the index is the start of its block
     }
+    if (Words) PlatformFree(heap, Words);   // the index is the start of its block
     if (Entries) PlatformFree(heap, Entries);
     if (TextBlock) PlatformFree(heap, TextBlock);
     *this = KeywordTable{};
@@ -781,26 +881,83 @@ bool KeywordTable::MayTakeWord(const char* text) const {
     return KindAt(p) == kNextOther;   // the end of the text and kana or kanji refuse
 }
 
-bool MatchKeyword(char* buffer, ScanState& state) {
-    const char* text = buffer + state.ReadPos;
+namespace {
+
+bool g_WalkForTests = false;
+
+// The word index's verdict for the text at `text` (a letter): the run of
+// letters folded into a buffer, and the kind of the character behind it.
+WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
+    char folded[WordIndex::kMaxLetters];
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    uint32_t letters = 0;
+    for (;;) {
+        uint32_t width;
+        const unsigned c = FoldPlain(p, &width);
+        if (c - 'a' >= 26u) break;   // not a letter (0 for what is not plain)
+        if (letters == WordIndex::kMaxLetters) return WordVerdict::Unsure;
+        folded[letters++] = static_cast<char>(c);
+        p += width;
+    }
+    *runBytes = static_cast<uint32_t>(reinterpret_cast<const char*>(p) - text);
+    if (letters == 0) return WordVerdict::Unsure;
+    return w.Judge(folded, letters, WordIndex::Hash(folded, letters), WordNextAt(p), entry,
+                   [text](int32_t e) { return CompareTextWithEntry(text, e); });
+}
+
+}  // namespace
+
+void UseWalkForTests(bool on) { g_WalkForTests = on; }
+
+int CompareTextWithEntry(const char* text, int32_t entry) {
+    const KeywordTable& table = g_Keywords;
+    if (!table.Index) return CompareTextWithKeyword(text, table.Entries[entry]);
+    return table.Index->Compare(text, static_cast<uint32_t>(entry));
+}
+
+uint32_t KeywordTable::EntryBytes(int32_t entry) const {
+    return Index ? Index->Bytes[entry] : static_cast<uint32_t>(std::strlen(Entries[entry]));
+}
+
+bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     if (*text == '\0') return false;
     KeywordTable& table = g_Keywords;
     if (!table.IsLoaded) table.Load();
     if (table.EntryCount == 0) return false;
-    if (!table.MayTakeWord(text)) return false;
-    int32_t entry = table.FindEntry(text);
-    if (entry < 0) return false;
-    const char* keyword = table.Entries[entry];
-    uint32_t matched = CharsToBytes(text, table.Index ? table.Index->Chars[entry]
-                                                      : CountChars(keyword));
-    if (IsLetterClass(ClassifyChar(text + matched))) return false;
-    size_t length = table.Index ? table.Index->Bytes[entry] : std::strlen(keyword);
+    int32_t entry = -1;
+    uint32_t matched = 0;
+    WordVerdict verdict = WordVerdict::Unsure;
+    if (table.Words && !g_WalkForTests) verdict = JudgeWord(*table.Words, text, &entry, &matched);
+    if (verdict == WordVerdict::None) return false;
+    if (verdict == WordVerdict::Unsure) {
+        if (g_WalkForTests) {
+            entry = table.WalkEntries(text);
+        } else {
+            if (!table.MayTakeWord(text)) return false;
+            entry = table.FindEntry(text);
+        }
+        if (entry < 0) return false;
+        matched = CharsToBytes(text, table.Index ? table.Index->Chars[entry]
+                                                 : CountChars(table.Entries[entry]));
+        if (IsLetterClass(ClassifyChar(text + matched))) return false;
+    }
     // The output must stay inside the work buffer: a keyword longer than twice
     // what it replaces (possible where the comparison ignores characters)
     // counts as no match.
-    if (length > 2 * static_cast<uint64_t>(matched)) return false;
-    std::memcpy(buffer + state.WritePos, keyword, length);
-    state.WritePos += static_cast<uint32_t>(length);
+    if (table.EntryBytes(entry) > 2 * static_cast<uint64_t>(matched)) return false;
+    *entryOut = entry;
+    *matchedOut = matched;
+    return true;
+}
+
+bool MatchKeyword(char* buffer, ScanState& state) {
+    int32_t entry;
+    uint32_t matched;
+    if (!FindKeywordAt(buffer + state.ReadPos, &entry, &matched)) return false;
+    const KeywordTable& table = g_Keywords;
+    const uint32_t length = table.EntryBytes(entry);
+    std::memcpy(buffer + state.WritePos, table.Entries[entry], length);
+    state.WritePos += length;
     buffer[state.WritePos] = '\0';
     state.ReadPos += matched;
     return true;

@@ -21,6 +21,7 @@ int CompareTextWithKeyword(const char* text, const char* keyword);
 char* ReadWholeFile(const char* path);
 
 struct KeywordIndex;
+struct WordIndex;
 
 struct KeywordTable {
     bool IsLoaded;          // set before the first load; the file is read once
@@ -28,6 +29,7 @@ struct KeywordTable {
     char** Entries;         // the kept lines, sorted; null when there are none
     uint32_t EntryCount;
     KeywordIndex* Index;    // the lookup index; null: lookups walk the table
+    WordIndex* Words;       // the word index of a table of plain entries; null otherwise
 
     // Fills the table from the keyword file.
     void Load();
@@ -51,6 +53,8 @@ struct KeywordTable {
     // ends inside that run, so that a letter follows it (see MatchKeyword).
     // True whenever the table is not of plain entries only.
     bool MayTakeWord(const char* text) const;
+    // The bytes of an entry.
+    uint32_t EntryBytes(int32_t entry) const;
 
 private:
     int32_t FindEntryBefore(const char* text, uint32_t stop) const;
@@ -64,6 +68,19 @@ KeywordTable& Keywords();
 // nothing changed, when no keyword matches, when a letter follows the match,
 // or when the keyword would take more than twice the bytes it replaces.
 bool MatchKeyword(char* buffer, ScanState& state);
+
+// What MatchKeyword decides at `text`, without writing: true when a keyword
+// is taken there, with its entry and the bytes of the text it replaces. Loads
+// the table on its first call.
+bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
+
+// How the text, cut to as many characters as entry `entry` of the table has,
+// sorts against it (CompareTextWithKeyword, with the entry's sizes known).
+int CompareTextWithEntry(const char* text, int32_t entry);
+
+// For tests only: while on, keywords are found by the plain walk over the
+// whole table, with no index or filter (see SetPlainPassForTests).
+void UseWalkForTests(bool on);
 
 // The path of the keyword file (see SetKeywordFilePath) into `out` of
 // kPathBufferSize bytes.

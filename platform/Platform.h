@@ -75,3 +75,12 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size);
 // compared without regard to letter case and character width, in the user's
 // locale. Negative, 0 or positive.
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength);
+
+// What the keyword comparison is known to do with the character at `p`
+// (a pair when IsDoubleBytePair holds there, else one byte; not a printable
+// ASCII character or full-width letter): true when it weighs the character
+// as one unit, equal to no printable ASCII character and no full-width
+// letter, whatever stands around it. False when that is not known: the
+// locale's comparison may ignore a character, weigh it like a letter or let
+// it repeat the character before it, so the Win32 layer knows it of none.
+bool PlatformKeywordCharIsDistinct(const char* p);

@@ -361,6 +361,15 @@ size_t FoldChar(const unsigned char* p, size_t left, unsigned* code) {
 
 }  // namespace
 
+// The comparison below folds each character to one code: the full-width
+// digits and space to ASCII, and every other character that is not printable
+// ASCII or a full-width letter to a code of its own outside 0x20-0x7E.
+bool PlatformKeywordCharIsDistinct(const char* p) {
+    unsigned code;
+    FoldChar(reinterpret_cast<const unsigned char*>(p), p[0] != '\0' ? 2 : 1, &code);
+    return code < 0x20 || code > 0x7E;
+}
+
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
     size_t aLeft = aLength < 0 ? std::strlen(a) : static_cast<size_t>(aLength);
     size_t bLeft = bLength < 0 ? std::strlen(b) : static_cast<size_t>(bLength);

@@ -128,6 +128,8 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     return block;
 }
 
+bool PlatformKeywordCharIsDistinct(const char*) { return false; }
+
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
     int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT,
                            a, aLength, b, bLength);

@@ -1,0 +1,145 @@
+// What a table of plain keywords (printable ASCII and full-width letters
+// only) says of a word start, without comparing any keyword: the text there
+// begins with a run W of letters, followed by a character X that is not a
+// letter.
+//
+// For such a table the keyword written at W is decided by the folds of the
+// keywords alone (see the top of Keywords.cpp): the entry taken is the last
+// in the table's order of those whose fold equals the fold of W, unless a
+// longer keyword could also compare equal to the text, which needs a keyword
+// that goes on behind W: with X's own fold when X is plain, and with anything
+// when X is a character the locale's comparison may weigh in other ways.
+// Keywords shorter than W end inside it and are never taken (a letter
+// follows them), and no longer one is equal where X is the end of the text,
+// a kana or a kanji.
+//
+// The index answers from three structures built from the trie of the
+// keywords' folds: a map of the nodes on paths of letters where a keyword
+// ends or that go on with a character that is not a letter (with a small
+// bit filter in front of it), and a bit filter of the nodes that go on at
+// all. A word the map does not know is taken by no keyword.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "convert/CharClass.h"
+#include "platform/Platform.h"
+
+// What follows W.
+enum WordNext : uint8_t {
+    kWordNextPlain,   // printable ASCII (0x20-0x7E) that is not a letter
+    kWordNextInert,   // the end of the text, a kana, a kanji or a character the platform
+                      // knows to be distinct: equal to no plain character
+    kWordNextOther,   // anything else: the comparison may ignore it or weigh it like a letter
+};
+
+enum class WordVerdict : uint8_t {
+    None,     // no keyword is written here
+    Entry,    // this entry is written in place of W
+    Unsure,   // the index cannot tell: the full lookup decides
+};
+
+// The kind of the character at `p`, which is not a letter.
+inline WordNext WordNextAt(const unsigned char* p) {
+    const unsigned c = p[0];
+    if (c - 0x20u <= 0x7Eu - 0x20u) return kWordNextPlain;
+    if (c == 0) return kWordNextInert;
+    if (!IsDoubleBytePair(reinterpret_cast<const char*>(p)))
+        return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kWordNextInert
+                                                                               : kWordNextOther;
+    const unsigned code = c << 8 | p[1];
+    const bool inert = (code >= 0x829F && code <= 0x82F1) ||   // hiragana
+                       (code >= 0x8340 && code <= 0x8396) ||   // katakana
+                       (code >= 0x889F && code <= 0x9FFC) ||   // kanji, level 1 and 2
+                       (code >= 0xE040 && code <= 0xEAA4);
+    if (inert) return kWordNextInert;
+    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kWordNextInert
+                                                                           : kWordNextOther;
+}
+
+struct WordRecord {
+    uint32_t KeyOffset;   // the node's path of folded letters, in Keys
+    uint16_t KeyLength;
+    uint16_t Flags;       // kGoesOnWithNonLetter, kGoesOn
+    int32_t Best;         // the last entry whose fold is the key, or -1
+    int32_t FirstLonger;  // the first entry in the table's order that goes on from the key, or -1
+};
+
+struct WordIndex {
+    static constexpr uint32_t kMaxLetters = 64;   // longer words are left to the full lookup
+    static constexpr uint16_t kGoesOnWithNonLetter = 1;
+    static constexpr uint16_t kGoesOn = 2;
+
+    // Every node on a path of letters, up to kMaxLetters deep, in an open-
+    // addressed table of pairs {tag, 1 + record} (0 is free).
+    const uint32_t* Slots;
+    uint32_t SlotMask;
+    const WordRecord* Records;
+    const char* Keys;
+    // Two bits per node where an entry ends or that goes on with a character
+    // that is not a letter, in one 64-bit word chosen by the hash: the only
+    // nodes whose verdict can differ from None behind a plain character, the
+    // end, a kana or a kanji.
+    const uint64_t* Filter;
+    uint32_t FilterShift;   // 64 - log2 of its words
+
+    // The hash of a run of folded letters, fed eight bytes at a time (little-
+    // endian, the last chunk padded with zeros). The same for the index's
+    // keys and for a word taken straight from the text.
+    static uint64_t Step(uint64_t h, uint64_t chunk) { return (h ^ chunk) * 0x9E3779B97F4A7C15ull; }
+    static uint64_t Finish(uint64_t h, uint32_t letters) {
+        h ^= letters;
+        h ^= h >> 31;
+        h *= 0xD6E8FEB86659FD93ull;
+        return h ^ (h >> 29);
+    }
+    static uint64_t Hash(const char* folded, uint32_t letters) {
+        uint64_t h = 0;
+        for (uint32_t at = 0; at < letters; at += 8) {
+            uint64_t chunk = 0;
+            const uint32_t n = letters - at < 8 ? letters - at : 8;
+            std::memcpy(&chunk, folded + at, n);
+            h = Step(h, chunk);
+        }
+        return Finish(h, letters);
+    }
+    bool InFilter(uint64_t h) const {
+        const uint64_t word = Filter[h >> FilterShift];
+        return ((word >> ((h >> 8) & 63)) & (word >> ((h >> 14) & 63)) & 1) != 0;
+    }
+    const WordRecord* Find(const char* folded, uint32_t letters, uint64_t h) const {
+        const uint32_t tag = static_cast<uint32_t>(h) | 1;
+        for (uint32_t slot = static_cast<uint32_t>(h >> 20) & SlotMask;; slot = (slot + 1) & SlotMask) {
+            const uint32_t t = Slots[2 * slot];
+            if (t == 0) return nullptr;
+            if (t != tag) continue;
+            const WordRecord& r = Records[Slots[2 * slot + 1] - 1];
+            if (r.KeyLength == letters && std::memcmp(Keys + r.KeyOffset, folded, letters) == 0) return &r;
+        }
+    }
+
+    // The verdict for W (its `letters` folded letters at `folded`, 1 to
+    // kMaxLetters, with hash `h`) followed by a character of kind `next`.
+    // For Entry, `entry` receives the entry. `firstAfter` is how the text
+    // sorts against an entry (negative, 0 or positive), asked only where a
+    // longer entry may be equal: when the first entry that goes on from W
+    // sorts after the text, the walk over the table stops there, before any
+    // entry that goes on from W, and only the entries that end at W are left.
+    template <typename CompareText>
+    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t h, WordNext next, int32_t* entry,
+                      CompareText compareText) const {
+        if (next != kWordNextOther && !InFilter(h)) return WordVerdict::None;
+        const WordRecord* r = Find(folded, letters, h);
+        // W is on no entry's path: only entries ending inside it could be
+        // equal, and a letter follows them.
+        if (!r) return WordVerdict::None;
+        const bool longerMayBeEqual = next == kWordNextOther ? (r->Flags & kGoesOn) != 0
+                                      : next == kWordNextPlain ? (r->Flags & kGoesOnWithNonLetter) != 0
+                                                               : false;
+        if (longerMayBeEqual && compareText(r->FirstLonger) >= 0) return WordVerdict::Unsure;
+        if (r->Best < 0) return WordVerdict::None;
+        *entry = r->Best;
+        return WordVerdict::Entry;
+    }
+};
