@@ -111,6 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             i += w;
         }
     }
+    // The fast pass (in place, in blocks, with the word index) gives what
+    // the plain pass gives: the source moved up, one step at a time, each
+    // keyword found by walking the table.
+    auto* plain = static_cast<char*>(PlatformAlloc(tool.Link.Heap, length + 1));
+    std::memcpy(plain, input.c_str(), length + 1);
+    SetPlainPassForTests(true);
+    const bool plainOk = tool.ConvertText(plain);
+    SetPlainPassForTests(false);
+    if (!plainOk || output != plain) std::abort();
+
     PlatformDestroyHeap(tool.Link.Heap);
     TestHooks::Reset();
     return 0;

@@ -292,10 +292,30 @@ namespace {
 
 using namespace convert_test;
 
-// Without keywords the pass converts the text where it stands; with a keyword
-// table it works on the source moved up behind the output. A table whose one
-// keyword never matches (it begins with a control character) must give the
-// very same result, whatever the options and the text.
+// The plain form of the pass: the source moved up behind the output, every
+// step taken one at a time.
+std::string ShiftedPass(const std::string& text, const ToolOptions& o) {
+    struct Guard {
+        Guard() { SetPlainPassForTests(true); }
+        ~Guard() { SetPlainPassForTests(false); }
+    } guard;
+    return Convert(text, o).Text;
+}
+
+// The pass converts the text where it stands, in 64-byte blocks where it can;
+// it must give what the plain shifted pass gives. So must the pass with a
+// keyword table whose one keyword never matches (it begins with a control
+// character, so the table has no word index and every word takes the
+// keyword step, one at a time), whatever the options and the text.
+void ExpectPassesAgree(const std::string& text, const char* switches) {
+    ToolOptions o = Options(switches);
+    const std::string inPlace = Convert(text, o).Text;
+    ASSERT_EQ(inPlace, ShiftedPass(text, o)) << switches << " | " << text;
+    o.ProcessKeywordFile = 1;
+    ASSERT_EQ(inPlace, Convert(text, o).Text) << switches << " K | " << text;
+    ASSERT_EQ(inPlace.size(), text.size()) << switches << " | " << text;
+}
+
 TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
     const char* const pieces[] = {
         "a", "b", "Z", "Q", "hello", "WORLD", "Mixed", "don't", "''", " ", "  ", ".", ":", "?",
@@ -312,13 +332,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
         std::string text;
         size_t n = rng() % 40;
         for (size_t k = 0; k < n; ++k) text += pieces[rng() % count];
-        const char* s = switches[rng() % (sizeof switches / sizeof switches[0])];
-        ToolOptions o = Options(s);
-        std::string inPlace = Convert(text, o).Text;
-        o.ProcessKeywordFile = 1;
-        std::string shifted = Convert(text, o).Text;
-        ASSERT_EQ(inPlace, shifted) << s << " | " << text;
-        ASSERT_EQ(inPlace.size(), text.size()) << s << " | " << text;
+        ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
+        if (HasFatalFailure()) return;
     }
     // Long stretches of plain ASCII, which the in-place pass takes in blocks.
     const char* const ascii[] = {"a", "I", "the", "THE", "Hello", "wORLD", "x", " ", " ", "  ",
@@ -329,11 +344,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
         std::string text;
         size_t n = 20 + rng() % 200;
         for (size_t k = 0; k < n; ++k) text += ascii[rng() % (k % 50 == 49 ? asciiCount : asciiCount - 3)];
-        const char* s = switches[rng() % (sizeof switches / sizeof switches[0])];
-        ToolOptions o = Options(s);
-        std::string inPlace = Convert(text, o).Text;
-        o.ProcessKeywordFile = 1;
-        ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << text;
+        ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
+        if (HasFatalFailure()) return;
     }
     // Long lines of English words among Japanese text, which the in-place
     // pass also takes in blocks: kana, kanji, a katakana whose trail byte is
@@ -352,11 +364,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
         std::string text;
         size_t n = 20 + rng() % 200;
         for (size_t k = 0; k < n; ++k) text += mixed[rng() % (k % 40 == 39 ? mixedCount : mixedCount - 2)];
-        const char* s = switches[rng() % (sizeof switches / sizeof switches[0])];
-        ToolOptions o = Options(s);
-        std::string inPlace = Convert(text, o).Text;
-        o.ProcessKeywordFile = 1;
-        ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << text;
+        ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -379,11 +388,8 @@ TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheShiftedPass) {
             text += " ";
             while (text.size() < 160 - offset / 2) text += filler;
             for (const char* s : switches) {
-                ToolOptions o = Options(s);
-                std::string inPlace = Convert(text, o).Text;
-                o.ProcessKeywordFile = 1;
-                ASSERT_EQ(inPlace, Convert(text, o).Text) << s << " | " << offset << " | " << text;
-                ASSERT_EQ(inPlace.size(), text.size());
+                ExpectPassesAgree(text, s);
+                if (HasFatalFailure()) return;
             }
         }
     }
