@@ -451,8 +451,9 @@ inline WordVerdict JudgeBlockWord(const WordIndex& w, const char* word, uint32_t
         h = WordIndex::Step(h, chunk);
     }
     h = WordIndex::Finish(h, letters);
-    return w.Judge(folded, letters, h, WordNextAt(reinterpret_cast<const unsigned char*>(word) + letters),
-                   entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
+    const auto* next = reinterpret_cast<const unsigned char*>(word) + letters;
+    return w.Judge(folded, letters, h, WordNextAt(next), *next, entry,
+                   [word](int32_t e) { return CompareTextWithEntry(word, e); });
 }
 
 // In place only: converts, sixty-four bytes at a time, the ASCII words of a

@@ -94,7 +94,6 @@ char* ReadWholeFile(const char* path) {
 namespace {
 
 const char* g_KeywordPath = nullptr;
-KeywordTable g_Keywords;
 
 constexpr uint32_t kMaxPlain = 255;   // plain prefixes are cut here (the cut counts as "other")
 
@@ -286,17 +285,20 @@ struct KeywordIndex {
         return lo < n.ChildCount && chars[lo] == c ? ChildNode[n.FirstChild + lo] : 0;
     }
 
-    // Calls visit(entry) for every entry that may compare equal to its cut of
-    // the text (see the top of this file).
+    // Calls visit(entry, equal) for every entry that may compare equal to its
+    // cut of the text (see the top of this file). `equal` is true for an
+    // entry that ends at a node on the text's path: it consists of plain
+    // characters alone, the very folds of the text's first characters, and is
+    // therefore equal to its cut of the text without a comparison.
     template <typename Visit>
     void ForEachCandidate(const char* text, Visit visit) const {
-        auto range = [&](uint32_t lo, uint32_t hi) {
-            for (uint32_t j = lo; j < hi; ++j) visit(PlainOrder[j]);
+        auto range = [&](uint32_t lo, uint32_t hi, bool equal) {
+            for (uint32_t j = lo; j < hi; ++j) visit(PlainOrder[j], equal);
         };
         auto attached = [&](const TrieNode& n, bool textEndsHere) {
-            range(n.Lo, n.EndEnd);
-            if (textEndsHere) range(n.EndEnd, n.InertEnd);
-            range(n.InertEnd, n.AttachedEnd);
+            range(n.Lo, n.EndEnd, true);
+            if (textEndsHere) range(n.EndEnd, n.InertEnd, false);
+            range(n.InertEnd, n.AttachedEnd, false);
         };
         const auto* p = reinterpret_cast<const unsigned char*>(text);
         uint32_t node = 0;
@@ -307,7 +309,7 @@ struct KeywordIndex {
                 // The text's plain prefix ends here.
                 const TrieNode& n = Nodes[node];
                 attached(n, true);
-                if (KindAt(p) == kNextOther) range(n.AttachedEnd, n.Hi);
+                if (KindAt(p) == kNextOther) range(n.AttachedEnd, n.Hi, false);
                 return;
             }
             uint32_t child = depth < kMaxPlain ? Child(node, c) : 0;
@@ -694,6 +696,11 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
         r.KeyOffset = offset;
         r.KeyLength = static_cast<uint16_t>(depth);
         r.Flags = static_cast<uint16_t>(flags);
+        r.NonLetters = 0;
+        for (uint32_t k = 0; k < n.ChildCount; ++k) {
+            const unsigned child = x->ChildChar[n.FirstChild + k];
+            if (child - 'a' >= 26u) r.NonLetters |= NonLetterBit(child);   // folds are 0x20-0x7E
+        }
         std::memcpy(keys + offset, walker.Path, depth);
         offset += depth;
         // With plain entries only, the entries that end at the node come
@@ -722,7 +729,7 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
 
 }  // namespace
 
-KeywordTable& Keywords() { return g_Keywords; }
+KeywordTable g_Keywords;
 
 void SetKeywordFilePath(const char* path) { g_KeywordPath = path; }
 
@@ -817,8 +824,8 @@ int32_t KeywordTable::FindEntry(const char* text) const {
     const KeywordIndex& x = *Index;
     if (!x.MayHaveCandidates(text)) return -1;
     int64_t best = -1;
-    x.ForEachCandidate(text, [&](uint32_t e) {
-        if (e > best && x.Compare(text, e) == 0) best = e;
+    x.ForEachCandidate(text, [&](uint32_t e, bool equal) {
+        if (e > best && (equal || x.Compare(text, e) == 0)) best = e;
     });
     if (best < 0) return -1;
     uint32_t last = static_cast<uint32_t>(best);
@@ -838,8 +845,8 @@ int32_t KeywordTable::FindEntryBySearch(const char* text) const {
 int32_t KeywordTable::FindEntryBefore(const char* text, uint32_t stop) const {
     const KeywordIndex& x = *Index;
     int64_t best = -1;
-    x.ForEachCandidate(text, [&](uint32_t e) {
-        if (e < stop && e > best && x.Compare(text, e) == 0) best = e;
+    x.ForEachCandidate(text, [&](uint32_t e, bool equal) {
+        if (e < stop && e > best && (equal || x.Compare(text, e) == 0)) best = e;
     });
     return static_cast<int32_t>(best);
 }
@@ -901,7 +908,7 @@ WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint
     }
     *runBytes = static_cast<uint32_t>(reinterpret_cast<const char*>(p) - text);
     if (letters == 0) return WordVerdict::Unsure;
-    return w.Judge(folded, letters, WordIndex::Hash(folded, letters), WordNextAt(p), entry,
+    return w.Judge(folded, letters, WordIndex::Hash(folded, letters), WordNextAt(p), *p, entry,
                    [text](int32_t e) { return CompareTextWithEntry(text, e); });
 }
 

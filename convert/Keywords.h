@@ -61,7 +61,8 @@ private:
 };
 
 // The process-wide table.
-KeywordTable& Keywords();
+extern KeywordTable g_Keywords;
+inline KeywordTable& Keywords() { return g_Keywords; }
 
 // At a letter: writes the keyword that matches the source at ReadPos to the
 // output at WritePos, with its NUL, and moves both cursors. False, with

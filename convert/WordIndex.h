@@ -58,12 +58,20 @@ inline WordNext WordNextAt(const unsigned char* p) {
                                                                            : kWordNextOther;
 }
 
+// The plain characters that are not letters (0x20-0x40, 0x5B-0x60, 0x7B-0x7E)
+// as bits 0 to 42.
+inline uint64_t NonLetterBit(unsigned c) {
+    const unsigned index = c <= 0x40 ? c - 0x20 : c <= 0x60 ? 33 + (c - 0x5B) : 39 + (c - 0x7B);
+    return uint64_t{1} << index;
+}
+
 struct WordRecord {
     uint32_t KeyOffset;   // the node's path of folded letters, in Keys
     uint16_t KeyLength;
     uint16_t Flags;       // kGoesOnWithNonLetter, kGoesOn
     int32_t Best;         // the last entry whose fold is the key, or -1
     int32_t FirstLonger;  // the first entry in the table's order that goes on from the key, or -1
+    uint64_t NonLetters;  // the characters that are not letters with which entries go on (NonLetterBit)
 };
 
 struct WordIndex {
@@ -120,23 +128,25 @@ struct WordIndex {
     }
 
     // The verdict for W (its `letters` folded letters at `folded`, 1 to
-    // kMaxLetters, with hash `h`) followed by a character of kind `next`.
+    // kMaxLetters, with hash `h`) followed by a character of kind `next`
+    // (`nextChar`, the byte there, for a plain one).
     // For Entry, `entry` receives the entry. `firstAfter` is how the text
     // sorts against an entry (negative, 0 or positive), asked only where a
     // longer entry may be equal: when the first entry that goes on from W
     // sorts after the text, the walk over the table stops there, before any
     // entry that goes on from W, and only the entries that end at W are left.
     template <typename CompareText>
-    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t h, WordNext next, int32_t* entry,
-                      CompareText compareText) const {
+    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t h, WordNext next, unsigned nextChar,
+                      int32_t* entry, CompareText compareText) const {
         if (next != kWordNextOther && !InFilter(h)) return WordVerdict::None;
         const WordRecord* r = Find(folded, letters, h);
         // W is on no entry's path: only entries ending inside it could be
         // equal, and a letter follows them.
         if (!r) return WordVerdict::None;
-        const bool longerMayBeEqual = next == kWordNextOther ? (r->Flags & kGoesOn) != 0
-                                      : next == kWordNextPlain ? (r->Flags & kGoesOnWithNonLetter) != 0
-                                                               : false;
+        const bool longerMayBeEqual =
+            next == kWordNextOther   ? (r->Flags & kGoesOn) != 0
+            : next == kWordNextPlain ? (r->NonLetters & NonLetterBit(nextChar)) != 0
+                                     : false;
         if (longerMayBeEqual && compareText(r->FirstLonger) >= 0) return WordVerdict::Unsure;
         if (r->Best < 0) return WordVerdict::None;
         *entry = r->Best;
