@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,49 @@ TEST(Platform, KeywordComparisonIgnoresCaseAndWidth) {
         EXPECT_EQ((r > 0) - (r < 0), c.Sign);
     }
     EXPECT_EQ(PlatformCompareKeywordText("database", 4, "DATA", -1), 0);
+}
+
+// A character the platform calls distinct must behave so under its own
+// comparison: behind a letter it is neither ignored nor equal to any
+// printable ASCII character or full-width letter, before other text too.
+// The keyword lookup relies on it to settle words without comparing. The
+// portable layer knows it of its folds; the Win32 layer claims it of none.
+TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
+    std::vector<std::string> plain;
+    for (int c = 0x20; c <= 0x7E; ++c) plain.emplace_back(1, static_cast<char>(c));
+    for (int t = 0x60; t <= 0x79; ++t) plain.push_back(std::string("\x82") + static_cast<char>(t));
+    for (int t = 0x81; t <= 0x9A; ++t) plain.push_back(std::string("\x82") + static_cast<char>(t));
+    std::vector<std::string> others;
+    for (int c = 0x01; c <= 0xFF; ++c)
+        if (c < 0x20 || c > 0x7E) others.emplace_back(1, static_cast<char>(c));
+    for (int lead = 0x81; lead <= 0xFC; lead = lead == 0x9F ? 0xE0 : lead + 1)
+        for (int trail = 0x40; trail <= 0xFC; trail += trail < 0x50 ? 1 : 7)
+            if (trail != 0x7F && !(lead == 0x82 && ((trail >= 0x60 && trail <= 0x79) || (trail >= 0x81 && trail <= 0x9A))))
+                others.push_back(std::string(1, static_cast<char>(lead)) + static_cast<char>(trail));
+    int distinct = 0;
+    for (const std::string& x : others) {
+        if (!PlatformKeywordCharIsDistinct(x.c_str())) continue;
+        ++distinct;
+        const std::string text = "a" + x;
+        ASSERT_NE(PlatformCompareKeywordText(text.c_str(), -1, "a", -1), 0) << text;
+        for (const std::string& p : plain) {
+            ASSERT_NE(PlatformCompareKeywordText(text.c_str(), -1, ("a" + p).c_str(), -1), 0) << text;
+            ASSERT_NE(PlatformCompareKeywordText((text + "b").c_str(), -1, ("a" + p + "b").c_str(), -1), 0)
+                << text;
+        }
+    }
+#if defined(_WIN32)
+    EXPECT_EQ(distinct, 0);
+#else
+    // The full-width space and digits fold to ASCII; kana, kanji, symbols and
+    // control characters do not.
+    EXPECT_FALSE(PlatformKeywordCharIsDistinct("\x81\x40"));
+    EXPECT_FALSE(PlatformKeywordCharIsDistinct("\x82\x50"));
+    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\x81\x42"));
+    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\r"));
+    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\xB1"));
+    EXPECT_GT(distinct, 1000);
+#endif
 }
 
 TEST(Platform, ProfileStringFollowsTheIniRules) {
