@@ -439,19 +439,22 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 
 // The word index's verdict for the ASCII word of `letters` letters (1 to 63)
 // at `word`, followed by a byte that is not a letter, with the entry for
-// Entry. The letters are folded eight at a time (bit 5 set makes them lower
-// case), the chunk behind the word masked off.
+// Entry. The letters are hashed eight at a time as they stand (bit 5 set
+// makes them lower case), the chunk behind the word masked off; behind most
+// words stands a plain character, and the index's filter then answers for
+// most of them before anything else is looked at.
 inline WordVerdict JudgeBlockWord(const WordIndex& w, const char* word, uint32_t letters, int32_t* entry) {
-    char folded[64];
-    uint64_t h = 0;
-    for (uint32_t at = 0; at < letters; at += 8) {
-        uint64_t chunk = Load8(word + at) | 0x20 * kOnes;
-        if (letters - at < 8) chunk &= (uint64_t{1} << (8 * (letters - at))) - 1;
-        Store8(folded + at, chunk);
-        h = WordIndex::Step(h, chunk);
-    }
+    auto chunkAt = [word, letters](uint32_t at) {
+        const uint64_t chunk = Load8(word + at) | 0x20 * kOnes;
+        return letters - at >= 8 ? chunk : chunk & (~uint64_t{0} >> (64 - 8 * (letters - at)));
+    };
+    uint64_t h = WordIndex::Step(0, chunkAt(0));
+    for (uint32_t at = 8; at < letters; at += 8) h = WordIndex::Step(h, chunkAt(at));
     h = WordIndex::Finish(h, letters);
     const auto* next = reinterpret_cast<const unsigned char*>(word) + letters;
+    if (*next - 0x20u <= 0x7Eu - 0x20u && !w.InFilter(h)) return WordVerdict::None;
+    char folded[64];
+    for (uint32_t at = 0; at < letters; at += 8) Store8(folded + at, chunkAt(at));
     return w.Judge(folded, letters, h, WordNextAt(next), *next, entry,
                    [word](int32_t e) { return CompareTextWithEntry(word, e); });
 }

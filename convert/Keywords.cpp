@@ -744,6 +744,73 @@ void KeywordFilePath(char* out) {
     std::memcpy(out + at, "kwd", 4);
 }
 
+namespace {
+
+// The answers of the full lookup, remembered by the text that decides them.
+// Every entry compares with the text cut to its own number of characters,
+// and the letter test looks at the character behind that cut, so the answer
+// at a text depends on its first MaxChars + 1 characters alone (MaxChars:
+// the most characters an entry has): texts that agree there get the same
+// answer. Words that the word index cannot settle (phrases, above all) come
+// back again and again.
+struct RememberedAnswer {
+    uint64_t Hash;
+    uint32_t Bytes;    // of the text that decides; 0: the slot is free
+    int32_t Entry;     // -1: no keyword is taken
+    uint32_t Matched;
+    char Text[48];
+};
+constexpr uint32_t kRememberedAnswers = 512;
+RememberedAnswer g_Answers[kRememberedAnswers];
+uint32_t g_DecidingChars = 0;   // MaxChars + 1; 0: nothing is remembered
+
+void ForgetAnswers() {
+    std::memset(g_Answers, 0, sizeof g_Answers);
+    g_DecidingChars = 0;
+}
+
+void LearnDecidingChars(const KeywordTable& table) {
+    uint32_t most = 0;
+    for (uint32_t i = 0; i < table.EntryCount; ++i) {
+        const uint32_t chars = table.Index ? table.Index->Chars[i] : CountChars(table.Entries[i]);
+        if (chars > most) most = chars;
+    }
+    g_DecidingChars = most < sizeof(RememberedAnswer::Text) ? most + 1 : 0;
+}
+
+// The full lookup at `text`: false when no keyword is taken there.
+bool LookUpKeyword(const KeywordTable& table, const char* text, int32_t* entry, uint32_t* matched) {
+    if (!table.MayTakeWord(text)) return false;
+    *entry = table.FindEntry(text);
+    if (*entry < 0) return false;
+    *matched = CharsToBytes(text, table.Index ? table.Index->Chars[*entry]
+                                              : CountChars(table.Entries[*entry]));
+    return !IsLetterClass(ClassifyChar(text + *matched));
+}
+
+// LookUpKeyword, answered from memory when the same deciding text came before.
+bool LookUpKeywordRemembered(const KeywordTable& table, const char* text, int32_t* entry,
+                             uint32_t* matched) {
+    const uint32_t bytes = g_DecidingChars ? CharsToBytes(text, g_DecidingChars) : 0;
+    if (bytes == 0 || bytes > sizeof(RememberedAnswer::Text)) return LookUpKeyword(table, text, entry, matched);
+    const uint64_t h = WordIndex::Hash(text, bytes);
+    RememberedAnswer& a = g_Answers[(h >> 40) & (kRememberedAnswers - 1)];
+    if (a.Bytes == bytes && a.Hash == h && std::memcmp(a.Text, text, bytes) == 0) {
+        *entry = a.Entry;
+        *matched = a.Matched;
+        return a.Entry >= 0;
+    }
+    const bool taken = LookUpKeyword(table, text, entry, matched);
+    a.Hash = h;
+    a.Bytes = bytes;
+    a.Entry = taken ? *entry : -1;
+    a.Matched = taken ? *matched : 0;
+    std::memcpy(a.Text, text, bytes);
+    return taken;
+}
+
+}  // namespace
+
 void KeywordTable::Load() {
     IsLoaded = true;
     char defaultPath[kPathBufferSize];
@@ -792,6 +859,7 @@ void KeywordTable::Load() {
     void* block = nullptr;
     Index = BuildIndex(entries, count, &block);
     if (Index && Index->AllPlain) Words = BuildWordIndex(Index);
+    LearnDecidingChars(*this);
 }
 
 void KeywordTable::Release() {
@@ -806,6 +874,7 @@ void KeywordTable::Release() {
     if (Entries) PlatformFree(heap, Entries);
     if (TextBlock) PlatformFree(heap, TextBlock);
     *this = KeywordTable{};
+    ForgetAnswers();
 }
 
 int32_t KeywordTable::WalkEntries(const char* text) const {
@@ -892,6 +961,7 @@ namespace {
 
 bool g_WalkForTests = false;
 
+
 // The word index's verdict for the text at `text` (a letter): the run of
 // letters folded into a buffer, and the kind of the character behind it.
 WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
@@ -939,14 +1009,12 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     if (verdict == WordVerdict::Unsure) {
         if (g_WalkForTests) {
             entry = table.WalkEntries(text);
-        } else {
-            if (!table.MayTakeWord(text)) return false;
-            entry = table.FindEntry(text);
+            if (entry < 0) return false;
+            matched = CharsToBytes(text, CountChars(table.Entries[entry]));
+            if (IsLetterClass(ClassifyChar(text + matched))) return false;
+        } else if (!LookUpKeywordRemembered(table, text, &entry, &matched)) {
+            return false;
         }
-        if (entry < 0) return false;
-        matched = CharsToBytes(text, table.Index ? table.Index->Chars[entry]
-                                                 : CountChars(table.Entries[entry]));
-        if (IsLetterClass(ClassifyChar(text + matched))) return false;
     }
     // The output must stay inside the work buffer: a keyword longer than twice
     // what it replaces (possible where the comparison ignores characters)
