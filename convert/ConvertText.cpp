@@ -437,28 +437,6 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
     }
 }
 
-// The word index's verdict for the ASCII word of `letters` letters (1 to 63)
-// at `word`, followed by a byte that is not a letter, with the entry for
-// Entry. The letters are hashed eight at a time as they stand (bit 5 set
-// makes them lower case), the chunk behind the word masked off; behind most
-// words stands a plain character, and the index's filter then answers for
-// most of them before anything else is looked at.
-inline WordVerdict JudgeBlockWord(const WordIndex& w, const char* word, uint32_t letters, int32_t* entry) {
-    auto chunkAt = [word, letters](uint32_t at) {
-        const uint64_t chunk = Load8(word + at) | 0x20 * kOnes;
-        return letters - at >= 8 ? chunk : chunk & (~uint64_t{0} >> (64 - 8 * (letters - at)));
-    };
-    uint64_t h = WordIndex::Step(0, chunkAt(0));
-    for (uint32_t at = 8; at < letters; at += 8) h = WordIndex::Step(h, chunkAt(at));
-    h = WordIndex::Finish(h, letters);
-    const auto* next = reinterpret_cast<const unsigned char*>(word) + letters;
-    if (*next - 0x20u <= 0x7Eu - 0x20u && !w.InFilter(h)) return WordVerdict::None;
-    char folded[64];
-    for (uint32_t at = 0; at < letters; at += 8) Store8(folded + at, chunkAt(at));
-    return w.Judge(folded, letters, h, WordNextAt(next), *next, entry,
-                   [word](int32_t e) { return CompareTextWithEntry(word, e); });
-}
-
 // In place only: converts, sixty-four bytes at a time, the ASCII words of a
 // stretch of text without line breaks, full-width letters and apostrophes,
 // and without apostrophes or colons where those may join a word or begin an
@@ -526,7 +504,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t tail = static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1)));
                 int32_t entry = -1;
-                const WordVerdict verdict = JudgeBlockWord(*words, p + head, tail - head + 1, &entry);
+                const char* word = p + head;
+                const WordVerdict verdict = words->JudgeAscii(
+                    word, tail - head + 1, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
                 if (verdict == WordVerdict::None) continue;
                 if (verdict == WordVerdict::Entry && table.EntryBytes(entry) == tail - head + 1 &&
                     keywordCount < 32) {

@@ -965,6 +965,20 @@ bool g_WalkForTests = false;
 // The word index's verdict for the text at `text` (a letter): the run of
 // letters folded into a buffer, and the kind of the character behind it.
 WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
+    auto compare = [text](int32_t e) { return CompareTextWithEntry(text, e); };
+    // A word of ASCII letters alone, the common case, as the blocks take it.
+    uint32_t ascii = 0;
+    while (ascii < WordIndex::kMaxLetters && static_cast<unsigned>((text[ascii] | 0x20) - 'a') < 26u) ++ascii;
+    if (ascii != 0 && !IsLetterClass(ClassifyChar(text + ascii))) {
+        *runBytes = ascii;
+        // JudgeAscii reads whole chunks: it gets a copy of the word and the
+        // character behind it with zeros after them, since nothing is known
+        // of the bytes behind this text's NUL.
+        char copy[WordIndex::kMaxLetters + 8] = {};
+        std::memcpy(copy, text, ascii + 1);
+        if (text[ascii] != '\0') copy[ascii + 1] = text[ascii + 1];
+        return w.JudgeAscii(copy, ascii, entry, compare);
+    }
     char folded[WordIndex::kMaxLetters];
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint32_t letters = 0;
@@ -978,8 +992,7 @@ WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint
     }
     *runBytes = static_cast<uint32_t>(reinterpret_cast<const char*>(p) - text);
     if (letters == 0) return WordVerdict::Unsure;
-    return w.Judge(folded, letters, WordIndex::Hash(folded, letters), WordNextAt(p), *p, entry,
-                   [text](int32_t e) { return CompareTextWithEntry(text, e); });
+    return w.Judge(folded, letters, WordIndex::Hash(folded, letters), WordNextAt(p), *p, entry, compare);
 }
 
 }  // namespace

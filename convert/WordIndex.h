@@ -152,4 +152,31 @@ struct WordIndex {
         *entry = r->Best;
         return WordVerdict::Entry;
     }
+
+    // Judge for a word of `letters` ASCII letters (1 to kMaxLetters) at
+    // `word`, taken as it stands in the text: hashed eight letters at a time
+    // (bit 5 set makes them lower case, the chunk behind the word is masked
+    // off), and behind most words stands a plain character, for which the
+    // filter answers before anything else is looked at. Reads up to seven
+    // bytes behind the word.
+    template <typename CompareText>
+    WordVerdict JudgeAscii(const char* word, uint32_t letters, int32_t* entry, CompareText compareText) const {
+        auto chunkAt = [word, letters](uint32_t at) {
+            uint64_t chunk;
+            std::memcpy(&chunk, word + at, 8);
+            chunk |= 0x2020202020202020ull;
+            return letters - at >= 8 ? chunk : chunk & (~uint64_t{0} >> (64 - 8 * (letters - at)));
+        };
+        uint64_t h = Step(0, chunkAt(0));
+        for (uint32_t at = 8; at < letters; at += 8) h = Step(h, chunkAt(at));
+        h = Finish(h, letters);
+        const auto* next = reinterpret_cast<const unsigned char*>(word) + letters;
+        if (*next - 0x20u <= 0x7Eu - 0x20u && !InFilter(h)) return WordVerdict::None;
+        char folded[kMaxLetters];
+        for (uint32_t at = 0; at < letters; at += 8) {
+            const uint64_t chunk = chunkAt(at);
+            std::memcpy(folded + at, &chunk, 8);
+        }
+        return Judge(folded, letters, h, WordNextAt(next), *next, entry, compareText);
+    }
 };
