@@ -682,11 +682,16 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             // source for its bytes and the NUL behind them. The source moves
             // up at most once; from there on the room always suffices (see
             // MoveSourceUp), and a keyword that would not fit all the same is
-            // not written.
-            bool fits = true;
-            if (length > matched && s.ReadPos - s.WritePos <= length - matched) {
-                if (!place.Moved) MoveSourceUp(buffer, s, place);
-                fits = s.ReadPos - s.WritePos > length - matched;
+            // not written. Moved from in place, the pass goes on apart and
+            // takes this word again there.
+            const bool fits = length <= matched || s.ReadPos - s.WritePos > length - matched;
+            if (!fits && !place.Moved) {
+                MoveSourceUp(buffer, s, place);
+                if (InPlace) {
+                    state = s;
+                    return false;
+                }
+                continue;
             }
             if (fits) {
                 std::memcpy(buffer + s.WritePos, table.Entries[entry], length);
@@ -694,7 +699,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 s.ReadPos += matched;
                 s.SentenceStart = 0;
                 if (!InPlace || length != matched) buffer[s.WritePos] = '\0';
-                if (InPlace && (length != matched || place.Moved)) {
+                if (InPlace && length != matched) {
                     state = s;
                     return false;   // the output and the source now stand apart
                 }
