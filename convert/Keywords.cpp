@@ -124,12 +124,7 @@ inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
 inline NextKind KindAt(const unsigned char* p) {
     if (p[0] == 0) return kNextEnd;
     if (!IsDoubleBytePair(reinterpret_cast<const char*>(p))) return kNextOther;
-    unsigned code = static_cast<unsigned>(p[0]) << 8 | p[1];
-    bool inert = (code >= 0x829F && code <= 0x82F1) ||   // hiragana
-                 (code >= 0x8340 && code <= 0x8396) ||   // katakana
-                 (code >= 0x889F && code <= 0x9FFC) ||   // kanji, level 1 and 2
-                 (code >= 0xE040 && code <= 0xEAA4);
-    return inert ? kNextInert : kNextOther;
+    return IsKanaOrKanjiCode(static_cast<unsigned>(p[0]) << 8 | p[1]) ? kNextInert : kNextOther;
 }
 
 // One trie node: the entries (by position in PlainOrder) whose plain prefix
@@ -714,13 +709,11 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
             if (r.FirstLonger < 0 || e < r.FirstLonger) r.FirstLonger = e;
         }
         if (n.EndEnd != n.Lo || (flags & WordIndex::kGoesOnWithNonLetter)) {
-            uint64_t& word = filter[h >> w->FilterShift];
-            word |= uint64_t{1} << ((h >> 8) & 63);
-            word |= uint64_t{1} << ((h >> 14) & 63);
+            filter[h >> w->FilterShift] |= WordIndex::FilterBits(h);
         }
-        uint32_t slot = static_cast<uint32_t>(h >> 20) & w->SlotMask;
+        uint32_t slot = WordIndex::FirstSlot(h, w->SlotMask);
         while (table[2 * slot] != 0) slot = (slot + 1) & w->SlotMask;
-        table[2 * slot] = static_cast<uint32_t>(h) | 1;
+        table[2 * slot] = WordIndex::Tag(h);
         table[2 * slot + 1] = ++used;
     };
     walker.Walk(0, 0, fill);

@@ -1,23 +1,28 @@
 // What a table of plain keywords (printable ASCII and full-width letters
-// only) says of a word start, without comparing any keyword: the text there
-// begins with a run W of letters, followed by a character X that is not a
-// letter.
+// only) says of a word start, mostly without comparing any keyword: the text
+// there begins with a run W of letters, followed by a character X that is
+// not a letter.
 //
 // For such a table the keyword written at W is decided by the folds of the
-// keywords alone (see the top of Keywords.cpp): the entry taken is the last
-// in the table's order of those whose fold equals the fold of W, unless a
-// longer keyword could also compare equal to the text, which needs a keyword
-// that goes on behind W: with X's own fold when X is plain, and with anything
-// when X is a character the locale's comparison may weigh in other ways.
-// Keywords shorter than W end inside it and are never taken (a letter
-// follows them), and no longer one is equal where X is the end of the text,
-// a kana or a kanji.
+// keywords (see the top of Keywords.cpp): the entry taken is the last in the
+// table's order of those whose fold equals the fold of W, unless a longer
+// keyword could also compare equal to the text, which needs a keyword that
+// goes on behind W: with X's own fold when X is plain, and with anything when
+// X is a character the locale's comparison may weigh in other ways. Keywords
+// shorter than W end inside it and are never taken (a letter follows them),
+// and no longer one is equal where X is the end of the text, a kana, a kanji
+// or a character the platform knows to be distinct.
 //
-// The index answers from three structures built from the trie of the
-// keywords' folds: a map of the nodes on paths of letters where a keyword
-// ends or that go on with a character that is not a letter (with a small
-// bit filter in front of it), and a bit filter of the nodes that go on at
-// all. A word the map does not know is taken by no keyword.
+// Where a longer keyword may be equal, one comparison often settles it all
+// the same: when the text sorts before the first keyword that goes on from
+// W, the walk over the table stops there, and only the keywords that end at
+// W are left. Otherwise the full lookup decides.
+//
+// The index is a map of the nodes of the keywords' trie reached by letters
+// from the root, with a bit filter in front of it for the nodes where a
+// keyword ends or that go on with a character that is not a letter (the
+// only ones that matter behind a plain or inert character). A word the map
+// does not know is taken by no keyword.
 #pragma once
 
 #include <cstdint>
@@ -40,20 +45,23 @@ enum class WordVerdict : uint8_t {
     Unsure,   // the index cannot tell: the full lookup decides
 };
 
+// Hiragana, katakana and the kanji of levels 1 and 2, by their double-byte
+// codes: equal to no printable ASCII character or full-width letter under
+// any comparison that ignores only case and width.
+inline bool IsKanaOrKanjiCode(unsigned code) {
+    return (code >= 0x829F && code <= 0x82F1) ||   // hiragana
+           (code >= 0x8340 && code <= 0x8396) ||   // katakana
+           (code >= 0x889F && code <= 0x9FFC) ||   // kanji, level 1 and 2
+           (code >= 0xE040 && code <= 0xEAA4);
+}
+
 // The kind of the character at `p`, which is not a letter.
 inline WordNext WordNextAt(const unsigned char* p) {
     const unsigned c = p[0];
     if (c - 0x20u <= 0x7Eu - 0x20u) return kWordNextPlain;
     if (c == 0) return kWordNextInert;
-    if (!IsDoubleBytePair(reinterpret_cast<const char*>(p)))
-        return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kWordNextInert
-                                                                               : kWordNextOther;
-    const unsigned code = c << 8 | p[1];
-    const bool inert = (code >= 0x829F && code <= 0x82F1) ||   // hiragana
-                       (code >= 0x8340 && code <= 0x8396) ||   // katakana
-                       (code >= 0x889F && code <= 0x9FFC) ||   // kanji, level 1 and 2
-                       (code >= 0xE040 && code <= 0xEAA4);
-    if (inert) return kWordNextInert;
+    if (IsDoubleBytePair(reinterpret_cast<const char*>(p)) && IsKanaOrKanjiCode(c << 8 | p[1]))
+        return kWordNextInert;
     return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kWordNextInert
                                                                            : kWordNextOther;
 }
@@ -112,13 +120,21 @@ struct WordIndex {
         }
         return Finish(h, letters);
     }
+    // Where a hash goes: its two bits in the filter's word, its tag and its
+    // first slot in the map (the index's builder puts every node there).
+    static uint64_t FilterBits(uint64_t h) {
+        return uint64_t{1} << ((h >> 8) & 63) | uint64_t{1} << ((h >> 14) & 63);
+    }
+    static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h) | 1; }
+    static uint32_t FirstSlot(uint64_t h, uint32_t mask) { return static_cast<uint32_t>(h >> 20) & mask; }
+
     bool InFilter(uint64_t h) const {
-        const uint64_t word = Filter[h >> FilterShift];
-        return ((word >> ((h >> 8) & 63)) & (word >> ((h >> 14) & 63)) & 1) != 0;
+        const uint64_t bits = FilterBits(h);
+        return (Filter[h >> FilterShift] & bits) == bits;
     }
     const WordRecord* Find(const char* folded, uint32_t letters, uint64_t h) const {
-        const uint32_t tag = static_cast<uint32_t>(h) | 1;
-        for (uint32_t slot = static_cast<uint32_t>(h >> 20) & SlotMask;; slot = (slot + 1) & SlotMask) {
+        const uint32_t tag = Tag(h);
+        for (uint32_t slot = FirstSlot(h, SlotMask);; slot = (slot + 1) & SlotMask) {
             const uint32_t t = Slots[2 * slot];
             if (t == 0) return nullptr;
             if (t != tag) continue;
