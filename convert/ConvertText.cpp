@@ -490,9 +490,12 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             tails &= keep;
         }
         // Keywords: a word that a keyword of its very length takes stays in
-        // the block, left unmapped, and gets the keyword's bytes at the end;
-        // the block ends in front of any other word a keyword may take.
-        uint64_t keywordRuns = 0;
+        // the block and gets the keyword's bytes at the end, over whatever the
+        // mode made of it; so does a phrase that the full lookup finds (a
+        // keyword with a blank, say), which then passes as one word: a . or :
+        // inside it starts no sentence. The block ends in front of any other
+        // word a keyword may take.
+        uint64_t punct = m.Punct;
         uint32_t keywordCount = 0;
         struct {
             uint32_t At;
@@ -500,18 +503,25 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         } keywords[32];
         if (words) {
             const KeywordTable& table = Keywords();
-            for (uint64_t h = heads; h != 0; h &= h - 1) {
+            for (uint64_t h = heads; h != 0;) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
-                const uint32_t tail = static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1)));
+                const uint32_t length =
+                    static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1))) - head + 1;
                 int32_t entry = -1;
                 const char* word = p + head;
                 const WordVerdict verdict = words->JudgeAscii(
-                    word, tail - head + 1, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
-                if (verdict == WordVerdict::None) continue;
-                if (verdict == WordVerdict::Entry && table.EntryBytes(entry) == tail - head + 1 &&
-                    keywordCount < 32) {
+                    word, length, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
+                uint32_t span = length;
+                if (verdict == WordVerdict::None ||
+                    (verdict == WordVerdict::Unsure && !LookUpKeywordAt(word, &entry, &span))) {
+                    h &= h - 1;
+                    continue;
+                }
+                if (table.EntryBytes(entry) == span && head + span <= reach && keywordCount < 32) {
                     keywords[keywordCount++] = {head, entry};
-                    keywordRuns |= BitsBetween(head, tail + 1);
+                    const uint64_t taken = BitsBetween(head, head + span);
+                    punct &= ~taken;
+                    h &= ~taken;
                     continue;
                 }
                 // This word and the rest are left to the general steps.
@@ -527,7 +537,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         if (runs == 0) {
             // A gap only, passed as ScanGap passes it: nothing in it stops
             // that scan, and a . or : in it begins a sentence.
-            if (m.Punct & BitsBetween(0, reach)) s.SentenceStart = 1;
+            if (punct & BitsBetween(0, reach)) s.SentenceStart = 1;
             if (Apart) CopyChunks(buffer + s.WritePos, p, reach, 0, 0);
             s.ReadPos += reach;
             s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
@@ -537,7 +547,6 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // of one letter, and, without ProcessCaseMixedWord, those that mix
         // cases.
         uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
-        eligible &= ~keywordRuns;
         if (!o.ProcessCaseMixedWord) {
             // Adding a run's head bit carries through the run: the sum clears
             // the runs whose heads were added and sets the bit behind each
@@ -570,7 +579,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 // when the flag came in set.
                 const uint64_t gaps = ~runs & BitsBetween(0, done);
                 const uint64_t gapHeads = gaps & ~(gaps << 1);
-                const uint64_t reached = ((gaps & ~m.Punct) + gapHeads) & heads;
+                const uint64_t reached = ((gaps & ~punct) + gapHeads) & heads;
                 uint64_t sentence = heads & ~reached & ~uint64_t{1};
                 if (s.SentenceStart) sentence |= heads & (~heads + 1);
                 clear5 = eligible & sentence;
@@ -597,7 +606,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // Behind the last word, the gap up to `reach`, as ScanGap passes it.
         s.ReadPos += reach;
         s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
-        s.SentenceStart = (m.Punct & BitsBetween(done, reach)) != 0;
+        s.SentenceStart = (punct & BitsBetween(done, reach)) != 0;
     }
 }
 

@@ -992,6 +992,10 @@ WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint
 
 void UseWalkForTests(bool on) { g_WalkForTests = on; }
 
+bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched) {
+    return LookUpKeywordRemembered(g_Keywords, text, entry, matched);
+}
+
 int CompareTextWithEntry(const char* text, int32_t entry) {
     const KeywordTable& table = g_Keywords;
     if (!table.Index) return CompareTextWithKeyword(text, table.Entries[entry]);
@@ -1018,7 +1022,7 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
             if (entry < 0) return false;
             matched = CharsToBytes(text, CountChars(table.Entries[entry]));
             if (IsLetterClass(ClassifyChar(text + matched))) return false;
-        } else if (!LookUpKeywordRemembered(table, text, &entry, &matched)) {
+        } else if (!LookUpKeywordAt(text, &entry, &matched)) {
             return false;
         }
     }

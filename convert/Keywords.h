@@ -75,6 +75,13 @@ bool MatchKeyword(char* buffer, ScanState& state);
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 
+// The full lookup behind FindKeywordAt, for a text where the word index
+// cannot decide: the entry that the walk over the table gives, unless a
+// letter follows its cut of the text. Answers are remembered by the
+// characters that decide them. Needs the table loaded; does not apply the
+// rule against keywords more than twice as long as what they replace.
+bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
+
 // How the text, cut to as many characters as entry `entry` of the table has,
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).
 int CompareTextWithEntry(const char* text, int32_t entry);
