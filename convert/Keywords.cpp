@@ -686,7 +686,8 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
 
     uint32_t used = 0, offset = 0;
     auto fill = [&](const TrieNode& n, uint32_t depth, uint32_t flags) {
-        const uint64_t h = WordIndex::Hash(walker.Path, depth);
+        const uint64_t steps = WordIndex::Steps(walker.Path, depth);
+        const uint64_t h = WordIndex::Finish(steps, depth);
         WordRecord& r = records[used];
         r.KeyOffset = offset;
         r.KeyLength = static_cast<uint16_t>(depth);
@@ -709,7 +710,8 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
             if (r.FirstLonger < 0 || e < r.FirstLonger) r.FirstLonger = e;
         }
         if (n.EndEnd != n.Lo || (flags & WordIndex::kGoesOnWithNonLetter)) {
-            filter[h >> w->FilterShift] |= WordIndex::FilterBits(h);
+            const uint64_t key = WordIndex::FilterKey(steps, depth);
+            filter[key >> w->FilterShift] |= WordIndex::FilterBits(key);
         }
         uint32_t slot = WordIndex::FirstSlot(h, w->SlotMask);
         while (table[2 * slot] != 0) slot = (slot + 1) & w->SlotMask;
@@ -985,7 +987,7 @@ WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint
     }
     *runBytes = static_cast<uint32_t>(reinterpret_cast<const char*>(p) - text);
     if (letters == 0) return WordVerdict::Unsure;
-    return w.Judge(folded, letters, WordIndex::Hash(folded, letters), WordNextAt(p), *p, entry, compare);
+    return w.Judge(folded, letters, WordIndex::Steps(folded, letters), WordNextAt(p), *p, entry, compare);
 }
 
 }  // namespace

@@ -101,16 +101,12 @@ struct WordIndex {
     uint32_t FilterShift;   // 64 - log2 of its words
 
     // The hash of a run of folded letters, fed eight bytes at a time (little-
-    // endian, the last chunk padded with zeros). The same for the index's
-    // keys and for a word taken straight from the text.
+    // endian, the last chunk padded with zeros): the same for the index's
+    // keys and for a word taken straight from the text. The filter takes the
+    // chained steps and the number of letters as they come (one
+    // multiplication for most words); the map, their finished mix.
     static uint64_t Step(uint64_t h, uint64_t chunk) { return (h ^ chunk) * 0x9E3779B97F4A7C15ull; }
-    static uint64_t Finish(uint64_t h, uint32_t letters) {
-        h ^= letters;
-        h ^= h >> 31;
-        h *= 0xD6E8FEB86659FD93ull;
-        return h ^ (h >> 29);
-    }
-    static uint64_t Hash(const char* folded, uint32_t letters) {
+    static uint64_t Steps(const char* folded, uint32_t letters) {
         uint64_t h = 0;
         for (uint32_t at = 0; at < letters; at += 8) {
             uint64_t chunk = 0;
@@ -118,19 +114,29 @@ struct WordIndex {
             std::memcpy(&chunk, folded + at, n);
             h = Step(h, chunk);
         }
-        return Finish(h, letters);
+        return h;
     }
-    // Where a hash goes: its two bits in the filter's word, its tag and its
-    // first slot in the map (the index's builder puts every node there).
-    static uint64_t FilterBits(uint64_t h) {
-        return uint64_t{1} << ((h >> 8) & 63) | uint64_t{1} << ((h >> 14) & 63);
+    static uint64_t Finish(uint64_t steps, uint32_t letters) {
+        uint64_t h = steps ^ letters;
+        h ^= h >> 31;
+        h *= 0xD6E8FEB86659FD93ull;
+        return h ^ (h >> 29);
+    }
+    static uint64_t Hash(const char* folded, uint32_t letters) { return Finish(Steps(folded, letters), letters); }
+
+    // Where a word goes: the filter's word (the key's top bits) and its two
+    // bits there, and its tag and first slot in the map (by the finished
+    // hash). The index's builder puts every node there.
+    static uint64_t FilterKey(uint64_t steps, uint32_t letters) { return steps ^ uint64_t{letters} << 58; }
+    static uint64_t FilterBits(uint64_t key) {
+        return uint64_t{1} << ((key >> 20) & 63) | uint64_t{1} << ((key >> 26) & 63);
     }
     static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h) | 1; }
     static uint32_t FirstSlot(uint64_t h, uint32_t mask) { return static_cast<uint32_t>(h >> 20) & mask; }
 
-    bool InFilter(uint64_t h) const {
-        const uint64_t bits = FilterBits(h);
-        return (Filter[h >> FilterShift] & bits) == bits;
+    bool InFilter(uint64_t key) const {
+        const uint64_t bits = FilterBits(key);
+        return (Filter[key >> FilterShift] & bits) == bits;
     }
     const WordRecord* Find(const char* folded, uint32_t letters, uint64_t h) const {
         const uint32_t tag = Tag(h);
@@ -144,18 +150,18 @@ struct WordIndex {
     }
 
     // The verdict for W (its `letters` folded letters at `folded`, 1 to
-    // kMaxLetters, with hash `h`) followed by a character of kind `next`
-    // (`nextChar`, the byte there, for a plain one).
+    // kMaxLetters, with the hash's chained `steps`) followed by a character
+    // of kind `next` (`nextChar`, the byte there, for a plain one).
     // For Entry, `entry` receives the entry. `firstAfter` is how the text
     // sorts against an entry (negative, 0 or positive), asked only where a
     // longer entry may be equal: when the first entry that goes on from W
     // sorts after the text, the walk over the table stops there, before any
     // entry that goes on from W, and only the entries that end at W are left.
     template <typename CompareText>
-    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t h, WordNext next, unsigned nextChar,
+    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t steps, WordNext next, unsigned nextChar,
                       int32_t* entry, CompareText compareText) const {
-        if (next != kWordNextOther && !InFilter(h)) return WordVerdict::None;
-        const WordRecord* r = Find(folded, letters, h);
+        if (next != kWordNextOther && !InFilter(FilterKey(steps, letters))) return WordVerdict::None;
+        const WordRecord* r = Find(folded, letters, Finish(steps, letters));
         // W is on no entry's path: only entries ending inside it could be
         // equal, and a letter follows them.
         if (!r) return WordVerdict::None;
@@ -183,16 +189,15 @@ struct WordIndex {
             chunk |= 0x2020202020202020ull;
             return letters - at >= 8 ? chunk : chunk & (~uint64_t{0} >> (64 - 8 * (letters - at)));
         };
-        uint64_t h = Step(0, chunkAt(0));
-        for (uint32_t at = 8; at < letters; at += 8) h = Step(h, chunkAt(at));
-        h = Finish(h, letters);
+        uint64_t steps = Step(0, chunkAt(0));
+        for (uint32_t at = 8; at < letters; at += 8) steps = Step(steps, chunkAt(at));
         const auto* next = reinterpret_cast<const unsigned char*>(word) + letters;
-        if (*next - 0x20u <= 0x7Eu - 0x20u && !InFilter(h)) return WordVerdict::None;
+        if (*next - 0x20u <= 0x7Eu - 0x20u && !InFilter(FilterKey(steps, letters))) return WordVerdict::None;
         char folded[kMaxLetters];
         for (uint32_t at = 0; at < letters; at += 8) {
             const uint64_t chunk = chunkAt(at);
             std::memcpy(folded + at, &chunk, 8);
         }
-        return Judge(folded, letters, h, WordNextAt(next), *next, entry, compareText);
+        return Judge(folded, letters, steps, WordNextAt(next), *next, entry, compareText);
     }
 };
