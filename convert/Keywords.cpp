@@ -38,6 +38,11 @@
 //
 // The walk itself (WalkEntries) stays as the reference and as the fallback
 // when the index could not be allocated.
+//
+// Most word starts never get here: for a table of plain keywords the word
+// index (WordIndex.h) settles a word by its folded letters and the character
+// behind them, and the answers of this lookup are remembered by the
+// characters that decide them (LookUpKeywordAt).
 #include "convert/Keywords.h"
 
 #include <algorithm>
