@@ -501,8 +501,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             uint32_t At;
             int32_t Entry;
         } keywords[32];
+        const KeywordTable& table = Keywords();
         if (words) {
-            const KeywordTable& table = Keywords();
             for (uint64_t h = heads; h != 0;) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t length =
@@ -600,8 +600,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         }
         char* out = Apart ? buffer + s.WritePos : p;
         for (uint32_t k = 0; k < keywordCount; ++k) {
-            const char* keyword = Keywords().Entries[keywords[k].Entry];
-            std::memcpy(out + keywords[k].At, keyword, Keywords().EntryBytes(keywords[k].Entry));
+            std::memcpy(out + keywords[k].At, table.Entries[keywords[k].Entry],
+                        table.EntryBytes(keywords[k].Entry));
         }
         // Behind the last word, the gap up to `reach`, as ScanGap passes it.
         s.ReadPos += reach;

@@ -625,9 +625,19 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
     return x;
 }
 
+// The characters that are not letters with which entries go on from node
+// `n` (NonLetterBit; folds are 0x20-0x7E).
+uint64_t NonLetterChildren(const KeywordIndex* x, const TrieNode& n) {
+    uint64_t bits = 0;
+    for (uint32_t k = 0; k < n.ChildCount; ++k) {
+        const unsigned child = x->ChildChar[n.FirstChild + k];
+        if (child - 'a' >= 26u) bits |= NonLetterBit(child);
+    }
+    return bits;
+}
+
 // Visits the nodes of the trie reached from the root by folded letters, up
-// to WordIndex::kMaxLetters deep, with the path in Path and the node's flags
-// for the word index.
+// to WordIndex::kMaxLetters deep, with the path in Path.
 struct WordPathWalker {
     const KeywordIndex* X;
     char Path[WordIndex::kMaxLetters];
@@ -635,12 +645,7 @@ struct WordPathWalker {
     template <typename Visit>
     void Walk(uint32_t id, uint32_t depth, Visit& visit) {
         const TrieNode& n = X->Nodes[id];
-        if (depth > 0) {
-            uint32_t flags = n.ChildCount != 0 ? WordIndex::kGoesOn : 0;
-            for (uint32_t k = 0; k < n.ChildCount; ++k)
-                if (static_cast<unsigned>(X->ChildChar[n.FirstChild + k]) - 'a' >= 26u) flags |= WordIndex::kGoesOnWithNonLetter;
-            visit(n, depth, flags);
-        }
+        if (depth > 0) visit(n, depth);
         if (depth == WordIndex::kMaxLetters) return;
         for (uint32_t k = 0; k < n.ChildCount; ++k) {
             const unsigned c = X->ChildChar[n.FirstChild + k];
@@ -657,10 +662,13 @@ struct WordPathWalker {
 WordIndex* BuildWordIndex(const KeywordIndex* x) {
     WordPathWalker walker{x, {}};
     uint64_t nodes = 0, keyBytes = 0, filtered = 0;
-    auto count = [&](const TrieNode& n, uint32_t depth, uint32_t flags) {
+    // The filter holds the nodes where an entry ends or that go on with a
+    // character that is not a letter.
+    auto filtersNode = [x](const TrieNode& n) { return n.EndEnd != n.Lo || NonLetterChildren(x, n) != 0; };
+    auto count = [&](const TrieNode& n, uint32_t depth) {
         ++nodes;
         keyBytes += depth;
-        if (n.EndEnd != n.Lo || (flags & WordIndex::kGoesOnWithNonLetter)) ++filtered;
+        if (filtersNode(n)) ++filtered;
     };
     walker.Walk(0, 0, count);
 
@@ -690,18 +698,14 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
     w->FilterShift = 64 - filterLog2;
 
     uint32_t used = 0, offset = 0;
-    auto fill = [&](const TrieNode& n, uint32_t depth, uint32_t flags) {
+    auto fill = [&](const TrieNode& n, uint32_t depth) {
         const uint64_t steps = WordIndex::Steps(walker.Path, depth);
         const uint64_t h = WordIndex::Finish(steps, depth);
         WordRecord& r = records[used];
         r.KeyOffset = offset;
         r.KeyLength = static_cast<uint16_t>(depth);
-        r.Flags = static_cast<uint16_t>(flags);
-        r.NonLetters = 0;
-        for (uint32_t k = 0; k < n.ChildCount; ++k) {
-            const unsigned child = x->ChildChar[n.FirstChild + k];
-            if (child - 'a' >= 26u) r.NonLetters |= NonLetterBit(child);   // folds are 0x20-0x7E
-        }
+        r.GoesOn = n.ChildCount != 0;
+        r.NonLetters = NonLetterChildren(x, n);
         std::memcpy(keys + offset, walker.Path, depth);
         offset += depth;
         // With plain entries only, the entries that end at the node come
@@ -714,7 +718,7 @@ WordIndex* BuildWordIndex(const KeywordIndex* x) {
             const auto e = static_cast<int32_t>(x->PlainOrder[j]);
             if (r.FirstLonger < 0 || e < r.FirstLonger) r.FirstLonger = e;
         }
-        if (n.EndEnd != n.Lo || (flags & WordIndex::kGoesOnWithNonLetter)) {
+        if (filtersNode(n)) {
             const uint64_t key = WordIndex::FilterKey(steps, depth);
             filter[key >> w->FilterShift] |= WordIndex::FilterBits(key);
         }
@@ -772,7 +776,7 @@ void ForgetAnswers() {
 void LearnDecidingChars(const KeywordTable& table) {
     uint32_t most = 0;
     for (uint32_t i = 0; i < table.EntryCount; ++i) {
-        const uint32_t chars = table.Index ? table.Index->Chars[i] : CountChars(table.Entries[i]);
+        const uint32_t chars = table.EntryChars(static_cast<int32_t>(i));
         if (chars > most) most = chars;
     }
     g_DecidingChars = most < sizeof(RememberedAnswer::Text) ? most + 1 : 0;
@@ -783,8 +787,7 @@ bool LookUpKeyword(const KeywordTable& table, const char* text, int32_t* entry, 
     if (!table.MayTakeWord(text)) return false;
     *entry = table.FindEntry(text);
     if (*entry < 0) return false;
-    *matched = CharsToBytes(text, table.Index ? table.Index->Chars[*entry]
-                                              : CountChars(table.Entries[*entry]));
+    *matched = CharsToBytes(text, table.EntryChars(*entry));
     return !IsLetterClass(ClassifyChar(text + *matched));
 }
 
@@ -961,7 +964,6 @@ namespace {
 
 bool g_WalkForTests = false;
 
-
 // The word index's verdict for the text at `text` (a letter): the run of
 // letters folded into a buffer, and the kind of the character behind it.
 WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
@@ -1011,6 +1013,10 @@ int CompareTextWithEntry(const char* text, int32_t entry) {
 
 uint32_t KeywordTable::EntryBytes(int32_t entry) const {
     return Index ? Index->Bytes[entry] : static_cast<uint32_t>(std::strlen(Entries[entry]));
+}
+
+uint32_t KeywordTable::EntryChars(int32_t entry) const {
+    return Index ? Index->Chars[entry] : CountChars(Entries[entry]);
 }
 
 bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {

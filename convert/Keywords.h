@@ -53,8 +53,9 @@ struct KeywordTable {
     // ends inside that run, so that a letter follows it (see MatchKeyword).
     // True whenever the table is not of plain entries only.
     bool MayTakeWord(const char* text) const;
-    // The bytes of an entry.
+    // The bytes and the characters of an entry.
     uint32_t EntryBytes(int32_t entry) const;
+    uint32_t EntryChars(int32_t entry) const;
 
 private:
     int32_t FindEntryBefore(const char* text, uint32_t stop) const;

@@ -76,7 +76,7 @@ inline uint64_t NonLetterBit(unsigned c) {
 struct WordRecord {
     uint32_t KeyOffset;   // the node's path of folded letters, in Keys
     uint16_t KeyLength;
-    uint16_t Flags;       // kGoesOnWithNonLetter, kGoesOn
+    uint16_t GoesOn;      // 1 when some entry goes on from the key
     int32_t Best;         // the last entry whose fold is the key, or -1
     int32_t FirstLonger;  // the first entry in the table's order that goes on from the key, or -1
     uint64_t NonLetters;  // the characters that are not letters with which entries go on (NonLetterBit)
@@ -84,8 +84,6 @@ struct WordRecord {
 
 struct WordIndex {
     static constexpr uint32_t kMaxLetters = 64;   // longer words are left to the full lookup
-    static constexpr uint16_t kGoesOnWithNonLetter = 1;
-    static constexpr uint16_t kGoesOn = 2;
 
     // Every node on a path of letters, up to kMaxLetters deep, in an open-
     // addressed table of pairs {tag, 1 + record} (0 is free).
@@ -166,7 +164,7 @@ struct WordIndex {
         // equal, and a letter follows them.
         if (!r) return WordVerdict::None;
         const bool longerMayBeEqual =
-            next == kWordNextOther   ? (r->Flags & kGoesOn) != 0
+            next == kWordNextOther   ? r->GoesOn != 0
             : next == kWordNextPlain ? (r->NonLetters & NonLetterBit(nextChar)) != 0
                                      : false;
         if (longerMayBeEqual && compareText(r->FirstLonger) >= 0) return WordVerdict::Unsure;

@@ -292,16 +292,6 @@ namespace {
 
 using namespace convert_test;
 
-// The plain form of the pass: the source moved up behind the output, every
-// step taken one at a time.
-std::string ShiftedPass(const std::string& text, const ToolOptions& o) {
-    struct Guard {
-        Guard() { SetPlainPassForTests(true); }
-        ~Guard() { SetPlainPassForTests(false); }
-    } guard;
-    return Convert(text, o).Text;
-}
-
 // The pass converts the text where it stands, in 64-byte blocks where it can;
 // it must give what the plain shifted pass gives. So must the pass with a
 // keyword table whose one keyword never matches (it begins with a control
@@ -310,7 +300,7 @@ std::string ShiftedPass(const std::string& text, const ToolOptions& o) {
 void ExpectPassesAgree(const std::string& text, const char* switches) {
     ToolOptions o = Options(switches);
     const std::string inPlace = Convert(text, o).Text;
-    ASSERT_EQ(inPlace, ShiftedPass(text, o)) << switches << " | " << text;
+    ASSERT_EQ(inPlace, ConvertPlain(text, o)) << switches << " | " << text;
     o.ProcessKeywordFile = 1;
     ASSERT_EQ(inPlace, Convert(text, o).Text) << switches << " K | " << text;
     ASSERT_EQ(inPlace.size(), text.size()) << switches << " | " << text;

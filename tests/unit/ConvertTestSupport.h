@@ -123,4 +123,22 @@ public:
     std::string Path;
 };
 
+// Switches the plain form of the pass on for its lifetime, so that a failed
+// assertion cannot leave it on for the tests that follow.
+class PlainPassOn {
+public:
+    PlainPassOn() { SetPlainPassForTests(true); }
+    ~PlainPassOn() { SetPlainPassForTests(false); }
+    PlainPassOn(const PlainPassOn&) = delete;
+    PlainPassOn& operator=(const PlainPassOn&) = delete;
+};
+
+// `text` converted by the plain form of the pass (see SetPlainPassForTests).
+inline std::string ConvertPlain(const std::string& text, const ToolOptions& options) {
+    PlainPassOn on;
+    Converted c = Convert(text, options);
+    EXPECT_TRUE(c.Ok);
+    return c.Text;
+}
+
 }  // namespace convert_test

@@ -19,23 +19,6 @@ namespace {
 
 using namespace convert_test;
 
-// Switches the plain form of the pass on for its lifetime, so that a failed
-// assertion cannot leave it on for the tests that follow.
-class PlainPassOn {
-public:
-    PlainPassOn() { SetPlainPassForTests(true); }
-    ~PlainPassOn() { SetPlainPassForTests(false); }
-    PlainPassOn(const PlainPassOn&) = delete;
-    PlainPassOn& operator=(const PlainPassOn&) = delete;
-};
-
-std::string ConvertPlain(const std::string& text, const ToolOptions& options) {
-    PlainPassOn on;
-    Converted c = Convert(text, options);
-    EXPECT_TRUE(c.Ok);
-    return c.Text;
-}
-
 // A C string literal of `s`: printable ASCII as it is, every other byte as a
 // hex escape (split from a following hex digit, so that it can be pasted).
 std::string Literal(const std::string& s) {
