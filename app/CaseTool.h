@@ -33,7 +33,7 @@ struct CaseTool {
     // it moves. False only when the work buffer could not be grown.
     bool ConvertText(char*& text);
     // Hands the converted text to the host in place of what was read.
-    void WriteResultText(char* text);
+    WriteResult WriteResultText(char* text);
 };
 
 // The driver: one invocation, returns the exit code 0 or -1.

@@ -17,13 +17,11 @@ char* CaseTool::ReadSourceText() {
     return Options.Selection ? Link.ReadSelectedText() : Link.ReadWholeText();
 }
 
-void CaseTool::WriteResultText(char* text) {
-    if (Options.Selection) {
-        Link.ReplaceSelectedText(text);
-    } else {
-        Link.ReplaceWholeText(text);
-        Link.SetCaret(0);
-    }
+WriteResult CaseTool::WriteResultText(char* text) {
+    if (Options.Selection) return Link.ReplaceSelectedText(text);
+    WriteResult result = Link.ReplaceWholeText(text);
+    if (result == kWriteDone) Link.SetCaret(0);
+    return result;
 }
 
 int ToolMain(void* instance) {
@@ -40,10 +38,18 @@ int ToolMain(void* instance) {
         if (!tool.Options.ShowDialog || tool.RunSettingsDialog(instance) != kDialogCancelled) {
             char* text = tool.ReadSourceText();
             if (!text) {
-                PlatformMessageBox(tool.Link.HostWindow, kTextReadFailed, kAppName, kBoxError);
+                PlatformMessageBox(tool.Link.HostWindow,
+                                   tool.Link.PaneChanged ? kTextNotRestored : kTextReadFailed,
+                                   kAppName, kBoxError);
             } else if (tool.ConvertText(text)) {
-                tool.WriteResultText(text);
-                exitCode = 0;
+                // 0 only when the pane took the text whole.
+                WriteResult written = tool.WriteResultText(text);
+                if (written == kWriteDone)
+                    exitCode = 0;
+                else
+                    PlatformMessageBox(tool.Link.HostWindow,
+                                       written == kWriteUndone ? kTextWriteFailed : kTextNotRestored,
+                                       kAppName, kBoxError);
             }
         }
     }

@@ -7,6 +7,10 @@
 
 #include "platform/Platform.h"
 
+// What became of a write-back: taken whole; taken in part and undone, so
+// that the host's text is as it was; or taken in part and not undone.
+enum WriteResult { kWriteDone, kWriteUndone, kWriteNotUndone };
+
 struct HostLink {
     HeapHandle Heap;            // private heap: owns every path and text handed out
     WindowHandle HostWindow;    // the host's main window; owner of the tool's boxes; may be null
@@ -15,6 +19,7 @@ struct HostLink {
     char* ExePath;              // the host's executable path (Shift_JIS, NUL-terminated)
     char* IniPath;              // the host's ini file path
     uint8_t Attaching;          // 1 while the link is set up
+    uint8_t PaneChanged;        // 1 when an exchange changed the pane's text and could not undo it
 
     // Finds the host's main window in front (up to 50 polls, 50 ms apart),
     // waits for its editor pane (up to 50 lookups, 50 ms apart) and learns the
@@ -45,14 +50,20 @@ struct HostLink {
     // then nothing has changed in the host.
     bool MapExchange(bool write, char*& text, bool selectionOnly);
     // The pane's whole text or its selection as a new string in Heap; null
-    // when no memory could be had or the pane stopped giving text before the
-    // end of what it holds.
+    // when no memory could be had or the pane did not give exactly the text
+    // it holds (it stopped before the end, held more than it measured, or
+    // did not delete a piece of a read in pieces). The pane's text is then
+    // as it was, unless PaneChanged is 1.
     char* ReadWholeText();
     char* ReadSelectedText();
     // Replace the pane's whole text, or its selection (and select the new
-    // text). They report nothing: what the pane took stays.
-    void ReplaceWholeText(const char* text);
-    void ReplaceSelectedText(const char* text);
+    // text). A text the pane did not take whole is undone; kWriteNotUndone
+    // (and PaneChanged) when the pane's text did not come back.
+    WriteResult ReplaceWholeText(const char* text);
+    WriteResult ReplaceSelectedText(const char* text);
+    // `count` undo steps for this tool's own edits, then the selection from
+    // selStart, selLength long; true when the pane's length is `length` again.
+    bool UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uint32_t selLength);
     // An empty selection at byte `position`.
     void SetCaret(uint32_t position);
 

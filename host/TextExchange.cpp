@@ -104,8 +104,11 @@ bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
     // or a text that holds a NUL. Either way these bytes would stand for the
     // whole text or selection and the write-back would cut the rest, so the
     // exchange is declined and the pane's own route decides.
+    // The same when byte n is not the NUL: the host wrote more than the
+    // tool measured (its text grew, or its length answer was low), and these
+    // n bytes are only the start of its text.
     std::memcpy(buffer, view.Base, n);
-    if (std::memchr(buffer, 0, n)) {
+    if (std::memchr(buffer, 0, n) || static_cast<const char*>(view.Base)[n] != '\0') {
         PlatformFree(Heap, buffer);
         return false;
     }
@@ -113,40 +116,80 @@ bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
     return true;
 }
 
+// Sends `count` EM_UNDO, for the edits this tool made, the last first; then
+// puts back the selection noted before them. True when the pane's length is
+// `length` again, the length it had before the edits.
+bool HostLink::UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uint32_t selLength) {
+    for (uint32_t i = 0; i < count; ++i) Send(EditorPane, EM_UNDO, 0, 0);
+    bool restored = PaneTextLength() == length;
+    Send(EditorPane, EM_SETSEL, selStart, static_cast<LPARAM>(selStart + selLength));
+    if (!restored) PaneChanged = 1;
+    return restored;
+}
+
 // Reads in pieces when the pane gives less per request than it holds: the
 // piece just read is deleted so that the rest moves to the front, and every
 // deletion is undone afterwards, which leaves the host's text as it was.
-// Null when no memory could be had or the pane kept part of its text back.
+//
+// The text read must be all the pane holds, whatever its length answer said:
+// the request that should reach the end asks for one byte more, so a pane
+// that holds more than it measured shows it (a full piece that ends exactly
+// at the measured end is deleted as well and followed by one more request).
+// Each deletion is checked by the length it took off; one that took off
+// nothing is not undone, since undoing it would undo an edit of the user's.
+// Null when no memory could be had, or the pane kept part of its text back,
+// held more than it measured, or did not delete a piece; PaneChanged tells
+// when the deletions could not be undone either.
 char* HostLink::ReadWholeText() {
     char* text = nullptr;
     if (MapExchange(false, text, false)) return text;
 
     uint32_t start = PaneSelectionStart();
     uint32_t length = PaneSelectionLength();
-    uint32_t total = Min(PaneTextLength(), kLargestText);
-    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 1));
+    uint32_t measured = PaneTextLength();
+    uint32_t total = Min(measured, kLargestText);
+    // Room for the one byte past the measured end and the NUL.
+    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 2));
     if (!buffer) return nullptr;
 
-    uint32_t got = GetTextPiece(EditorPane, buffer, Min(total, kPieceLimit) + 1);
+    uint32_t asked = Min(total + 1, kPieceLimit);
+    uint32_t got = GetTextPiece(EditorPane, buffer, asked + 1);
     uint32_t pos = got;
+    uint32_t paneLength = measured;
     uint32_t deletions = 0;
-    while (pos < total && got > 0) {
+    bool deletionFailed = false;
+    while (got > 0 && pos <= total && (pos < total || got == asked)) {
         Send(EditorPane, EM_SETSEL, 0, static_cast<LPARAM>(got));
         Send(EditorPane, WM_CLEAR, 0, 0);
-        ++deletions;
-        got = GetTextPiece(EditorPane, buffer + pos, Min(got, total - pos) + 1);
+        uint32_t now = PaneTextLength();
+        if (now != paneLength) ++deletions;   // it changed the text: it is undone below
+        if (now + got != paneLength) {
+            deletionFailed = true;
+            break;
+        }
+        paneLength = now;
+        asked = Min(got, total - pos + 1);
+        got = GetTextPiece(EditorPane, buffer + pos, asked + 1);
         pos += got;
     }
     buffer[pos] = '\0';
-    // The pane stopped giving text while it still holds some, or its text
-    // holds a NUL: what was read is not its text (the conversion and the
-    // write-back end at the first NUL), and writing it back would delete the
-    // unread rest. A pane that measured more than it holds has nothing left
-    // at this point and is read as it is.
-    bool incomplete = (pos < total && PaneTextLength() > 0) || std::memchr(buffer, 0, pos);
+    // The pane stopped giving text while it still holds some, gave more than
+    // it measured, or its text holds a NUL: what was read is not its text
+    // (the conversion and the write-back end at the first NUL), and writing
+    // it back would delete the unread rest. A pane that measured more than
+    // it holds has nothing left at this point and is read as it is.
+    bool incomplete = deletionFailed || pos > total || (pos < total && PaneTextLength() > 0) ||
+                      std::memchr(buffer, 0, pos);
 
-    if (deletions > 0) {
-        for (uint32_t i = 0; i < deletions; ++i) Send(EditorPane, EM_UNDO, 0, 0);
+    if (deletions > 0 && !UndoEdits(deletions, measured, start, length)) {
+        // The pane kept the deletions. When the whole text is in hand it is
+        // put back as a whole; else it is lost to this tool.
+        if (incomplete || ReplaceWholeText(buffer) != kWriteDone) {
+            PaneChanged = 1;
+            PlatformFree(Heap, buffer);
+            return nullptr;
+        }
+        PaneChanged = 0;
         Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + length));
     }
     if (incomplete) {
@@ -178,44 +221,71 @@ char* HostLink::ReadSelectedText() {
     return shrunk ? static_cast<char*>(shrunk) : whole;
 }
 
-void HostLink::ReplaceWholeText(const char* text) {
-    char* slot = const_cast<char*>(text);
-    if (MapExchange(true, slot, false)) return;
-
+// A write is done only when the pane holds exactly what it should: on the
+// section route the host's answer says it took the text, not that it took
+// all of it, so the pane's length decides on both routes. A write taken in
+// part is undone, one undo per edit it made, and the pane's length then
+// tells whether the host's text is back.
+WriteResult HostLink::ReplaceWholeText(const char* text) {
     uint32_t n = TextLength(text);
-    Send(EditorPane, EM_SETSEL, 0, -1);
-    Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
-    uint32_t taken = PaneTextLength();
-    uint32_t step = taken;
-    while (taken < n && step > 0) {
-        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
-        uint32_t now = PaneTextLength();
-        step = now > taken ? now - taken : 0;
-        taken += step;
+    uint32_t start = PaneSelectionStart();
+    uint32_t length = PaneSelectionLength();
+    uint32_t before = PaneTextLength();
+
+    char* slot = const_cast<char*>(text);
+    uint32_t edits = 1;
+    uint32_t taken = 0;
+    if (MapExchange(true, slot, false)) {
+        taken = PaneTextLength();
+    } else {
+        Send(EditorPane, EM_SETSEL, 0, -1);
+        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+        taken = PaneTextLength();
+        edits = before > 0 || taken > 0 ? 1 : 0;
+        uint32_t step = taken;
+        while (taken < n && step > 0) {
+            Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
+            uint32_t now = PaneTextLength();
+            step = now > taken ? now - taken : 0;
+            taken += step;
+            if (step > 0) ++edits;
+        }
     }
+    if (taken == n) return kWriteDone;
+    return UndoEdits(edits, before, start, length) ? kWriteUndone : kWriteNotUndone;
 }
 
-void HostLink::ReplaceSelectedText(const char* text) {
+WriteResult HostLink::ReplaceSelectedText(const char* text) {
     uint32_t start = PaneSelectionStart();
     uint32_t length = PaneSelectionLength();
     uint32_t n = TextLength(text);
+    uint32_t before = PaneTextLength();
+    uint32_t rest = before > length ? before - length : 0;   // bytes outside the selection
 
     char* slot = const_cast<char*>(text);
-    if (!MapExchange(true, slot, true)) {
-        uint32_t before = PaneTextLength();
-        uint32_t rest = before > length ? before - length : 0;   // bytes outside the selection
+    uint32_t edits = 1;
+    uint32_t taken = 0;
+    if (MapExchange(true, slot, true)) {
+        uint32_t now = PaneTextLength();
+        taken = now > rest ? now - rest : 0;
+    } else {
         Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
         uint32_t now = PaneTextLength();
-        uint32_t taken = now > rest ? now - rest : 0;
+        taken = now > rest ? now - rest : 0;
+        edits = length > 0 || taken > 0 ? 1 : 0;
         uint32_t step = taken;
         while (taken < n && step > 0) {
             Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
             now = PaneTextLength();
             step = now > rest + taken ? now - rest - taken : 0;
             taken += step;
+            if (step > 0) ++edits;
         }
     }
+    if (taken != n)
+        return UndoEdits(edits, before, start, length) ? kWriteUndone : kWriteNotUndone;
     Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + n));
+    return kWriteDone;
 }
 
 void HostLink::SetCaret(uint32_t position) {

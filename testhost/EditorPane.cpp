@@ -109,6 +109,12 @@ uint32_t StartOfLine(const std::string& t, uint32_t line) {
     return line > 0 ? Size(t) : pos;
 }
 
+// The bytes an edit from outside may insert beside `kept` bytes that stay.
+uint32_t Room(uint32_t kept) {
+    uint32_t limit = Min(kLargestPaneText, g_Settings.TakeLimit);
+    return kept < limit ? limit - kept : 0;
+}
+
 uint32_t SelStart(const PaneState& s) { return Min(s.Anchor, s.Caret); }
 uint32_t SelEnd(const PaneState& s) { return Max(s.Anchor, s.Caret); }
 
@@ -324,7 +330,7 @@ bool EditMessage(HWND pane, PaneState& s, UINT message, WPARAM wParam, LPARAM lP
     uint32_t length = Size(s.Text);
     switch (message) {
     case WM_GETTEXTLENGTH:
-        *result = static_cast<LRESULT>(length);
+        *result = static_cast<LRESULT>(length > g_Settings.UnderReport ? length - g_Settings.UnderReport : 0);
         return true;
     case WM_GETTEXT: {
         char* out = reinterpret_cast<char*>(lParam);
@@ -377,6 +383,7 @@ bool EditMessage(HWND pane, PaneState& s, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLEAR:
     case WM_CUT: {
         uint32_t start = SelStart(s), n = SelEnd(s) - start;
+        if (g_Settings.IgnoreClear) n = 0;
         if (n > 0) Edit(s, start, n, std::string());
         Changed(pane, s);
         *result = 0;
@@ -387,8 +394,7 @@ bool EditMessage(HWND pane, PaneState& s, UINT message, WPARAM wParam, LPARAM lP
         const char* in = reinterpret_cast<const char*>(lParam);
         uint32_t offered = in ? static_cast<uint32_t>(strnlen(in, kLargestPaneText)) : 0;
         uint32_t start = SelStart(s), n = SelEnd(s) - start;
-        uint32_t room = kLargestPaneText - (length - n);
-        uint32_t take = Min(Min(offered, g_Settings.PutPiece), room);
+        uint32_t take = Min(Min(offered, g_Settings.PutPiece), Room(length - n));
         Edit(s, start, n, std::string(in ? in : "", take));
         Changed(pane, s);
         *result = 0;
@@ -397,7 +403,7 @@ bool EditMessage(HWND pane, PaneState& s, UINT message, WPARAM wParam, LPARAM lP
     }
     case EM_UNDO:
     case WM_UNDO: {
-        bool done = UndoOne(s);
+        bool done = !g_Settings.RefuseUndo && UndoOne(s);
         Changed(pane, s);
         *result = done ? TRUE : FALSE;
         std::snprintf(detail, detailSize, "left=%u", static_cast<unsigned>(s.Undo.size()));
@@ -547,8 +553,7 @@ void PaneReplace(HWND pane, bool whole, const std::string& bytes, bool selectNew
     if (!s) return;
     uint32_t start = whole ? 0 : SelStart(*s);
     uint32_t n = whole ? Size(s->Text) : SelEnd(*s) - start;
-    uint32_t room = kLargestPaneText - (Size(s->Text) - n);
-    std::string taken = bytes.substr(0, room);
+    std::string taken = bytes.substr(0, Room(Size(s->Text) - n));
     Edit(*s, start, n, taken);
     if (whole) {
         s->Anchor = s->Caret = 0;

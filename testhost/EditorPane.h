@@ -12,6 +12,10 @@
 struct PaneSettings {
     uint32_t GetPiece = 0xFFFFFFFFu;  // most bytes one WM_GETTEXT copies
     uint32_t PutPiece = 0xFFFFFFFFu;  // most bytes one EM_REPLACESEL takes
+    uint32_t UnderReport = 0;         // WM_GETTEXTLENGTH answers this many bytes short
+    uint32_t TakeLimit = 0xFFFFFFFFu; // no edit from outside grows the text past this size
+    bool IgnoreClear = false;         // WM_CLEAR and WM_CUT delete nothing
+    bool RefuseUndo = false;          // EM_UNDO and WM_UNDO undo nothing
 };
 
 // Texts are kept below this size: a request that would grow past it is cut.
@@ -25,8 +29,8 @@ void PaneSetInitialText(HWND pane, const std::string& text, uint32_t anchor, uin
 const std::string* PaneText(HWND pane);
 void PaneSelection(HWND pane, uint32_t* start, uint32_t* length);
 uint32_t PaneUndoDepth(HWND pane);
-// Replaces the selection (or, with whole set, the whole text) as one edit.
-// With selectNew the new text is selected afterwards, else the caret goes to
+// Replaces the selection (or, with whole set, the whole text) as one edit,
+// taking no more than the take limit leaves room for. With selectNew the new text is selected afterwards, else the caret goes to
 // its end (whole text: to 0).
 void PaneReplace(HWND pane, bool whole, const std::string& bytes, bool selectNew);
 

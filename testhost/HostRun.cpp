@@ -386,6 +386,7 @@ void Terminate(DWORD pid) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    std::string badArgument;  // the first argument not understood
     for (int i = 1; i < __argc; ++i) {
         const char* a = __argv[i];
         const char* v = nullptr;
@@ -395,12 +396,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         else if (std::strcmp(a, "--front-window") == 0) g_Options.FrontWindow = true;
         else if (StartsWith(a, "--host=", &v)) g_Options.HostFile = v;
         else if (StartsWith(a, "--tool=", &v)) g_Options.ToolFile = v;
+        else if (badArgument.empty()) badArgument = a;
     }
     bool hostMode = !g_Options.HostFile.empty();
-    if (g_Options.OutDir.empty() || hostMode == !g_Options.ToolFile.empty()) return 2;
+    if (g_Options.OutDir.empty()) return 2;
     CreateDirectoryA(g_Options.OutDir.c_str(), nullptr);
     g_Watch = CreateFileA(OutPath("watch").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                           CREATE_ALWAYS, 0, nullptr);
+    if (!badArgument.empty() || hostMode == !g_Options.ToolFile.empty()) {
+        Record(badArgument.empty() ? std::string("error\tgive --host or --tool")
+                                   : "error\tunknown argument " + badArgument);
+        if (g_Watch != INVALID_HANDLE_VALUE) CloseHandle(g_Watch);
+        return 2;
+    }
 
     char self[MAX_PATH + 1] = "";
     GetModuleFileNameA(nullptr, self, MAX_PATH);

@@ -13,6 +13,15 @@
 //   --refuse-map=selection|all   refuse HM_GETTEXTMAP for the selection,
 //                        or refuse every section exchange
 //   --short-map=N        write at most N bytes of text into the section
+//   --long-map=N         at the first HM_GETTEXTMAP the text grows by N bytes
+//                        "x" (at the end, or at the end of the selection,
+//                        which grows with it) before it is written: the
+//                        section then holds N bytes more than the tool measured
+//   --under-report=N     the pane's WM_GETTEXTLENGTH answers N bytes short
+//   --take-limit=N       the pane stops taking text once it holds N bytes
+//                        (EM_REPLACESEL and HM_SETTEXTMAP alike)
+//   --ignore-clear       WM_CLEAR deletes nothing
+//   --refuse-undo        EM_UNDO undoes nothing
 //   --selstate=N         answer HM_GETSELSTATE with N
 //   --pane-delay=MS      create the editor pane MS ms after the main window
 //   --second-pane        a second editor pane after the first
@@ -27,6 +36,8 @@
 //   --close-after-run    close the host when that tool has ended
 //   --out=DIR            write host.log while running; text, text2 and state
 //                        when closing
+// An unknown knob is logged as "bad-knob" and ends the host with exit code 2
+// before any window exists.
 #include <windows.h>
 
 #include <cstdio>
@@ -60,6 +71,7 @@ struct Knobs {
     bool RefuseSelectionMap = false;
     bool RefuseAllMaps = false;
     long ShortMap = -1;
+    uint32_t LongMap = 0;
     bool ForceSelState = false;
     long SelState = 0;
     unsigned PaneDelay = 0;
@@ -83,6 +95,7 @@ HWND g_Main, g_Pane, g_Pane2, g_ExeName, g_IniPath, g_Status, g_Front;
 HANDLE g_Log = INVALID_HANDLE_VALUE;
 unsigned g_LogSeq = 0;
 std::string g_StartText;
+bool g_Grown = false;  // the --long-map growth has happened
 HANDLE g_ToolProcess = nullptr;
 bool g_HasToolExit = false;
 long g_ToolExit = 0;
@@ -236,6 +249,14 @@ LRESULT GetTextMap(WPARAM wParam, char* detail, size_t detailSize) {
     }
     uint32_t start = 0, length = static_cast<uint32_t>(text->size());
     if (selection) PaneSelection(g_Pane, &start, &length);
+    if (g_Knobs.LongMap > 0 && !g_Grown) {
+        // The text grows while the tool waits for its answer, as if typed.
+        g_Grown = true;
+        std::string grown = text->substr(start, length) + std::string(g_Knobs.LongMap, 'x');
+        PaneReplace(g_Pane, !selection, grown, true);
+        if (selection) PaneSelection(g_Pane, &start, &length);
+        else length = static_cast<uint32_t>(text->size());
+    }
     if (g_Knobs.ShortMap >= 0 && static_cast<uint32_t>(g_Knobs.ShortMap) < length)
         length = static_cast<uint32_t>(g_Knobs.ShortMap);
     SectionView view(true);
@@ -543,6 +564,8 @@ bool StartsWith(const char* arg, const char* prefix, const char** value) {
     return true;
 }
 
+std::string g_BadKnob;  // the first knob not understood
+
 uint32_t Number(const char* text) {
     char* end = nullptr;
     unsigned long v = std::strtoul(text, &end, 10);
@@ -583,6 +606,12 @@ void ParseKnobs(int argc, char** argv) {
         else if (StartsWith(a, "--run=", &v)) k.RunFile = v;
         else if (std::strcmp(a, "--close-after-run") == 0) k.CloseAfterRun = true;
         else if (StartsWith(a, "--out=", &v)) k.OutDir = v;
+        else if (StartsWith(a, "--long-map=", &v)) k.LongMap = Number(v);
+        else if (StartsWith(a, "--under-report=", &v)) k.Pane.UnderReport = Number(v);
+        else if (StartsWith(a, "--take-limit=", &v)) k.Pane.TakeLimit = Number(v);
+        else if (std::strcmp(a, "--ignore-clear") == 0) k.Pane.IgnoreClear = true;
+        else if (std::strcmp(a, "--refuse-undo") == 0) k.Pane.RefuseUndo = true;
+        else if (g_BadKnob.empty()) g_BadKnob = a;
     }
 }
 
@@ -599,6 +628,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     char version[64];
     std::snprintf(version, sizeof version, "version\t0x%08X", kHostVersion);
     LogLine(version);
+    if (!g_BadKnob.empty()) {
+        LogLine("bad-knob\t" + g_BadKnob);
+        if (g_Log != INVALID_HANDLE_VALUE) CloseHandle(g_Log);
+        return 2;
+    }
     if (!g_Knobs.TextFile.empty() && !ReadWholeFile(g_Knobs.TextFile, &g_StartText))
         LogLine("text-unreadable");
 

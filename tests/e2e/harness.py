@@ -22,6 +22,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -144,6 +145,21 @@ def _as_file(value, folder, name):
     return path
 
 
+_built = []
+_build_lock = threading.Lock()
+
+
+def _build_once():
+    """Brings the whole Win32 build up to date once per process, so that the
+    runs side by side need not each ask the build whether anything changed."""
+    with _build_lock:
+        if _built:
+            return
+        subprocess.run(["cmake", "--build", build_dir(), "-j", str(os.cpu_count() or 2)],
+                       check=True, stdout=subprocess.DEVNULL)
+        _built.append(True)
+
+
 def run(switches=(), text=None, select=None, host_version=None, piece=None, refuse_map=None,
         host_ini=None, keywords=None, tool_ini=None, no_host=False, dialog=None, tool=None,
         host_args=(), front_window=False, raw_tail=None, timeout=30, fake_output=False):
@@ -159,7 +175,8 @@ def run(switches=(), text=None, select=None, host_version=None, piece=None, refu
     if fake_output:
         tool = tool or testhost_exe("FakeTool.exe")
         switches = ["out:" + windows_path(os.path.join(inputs, "fake.out"))] + list(switches)
-    cmd = [RUN_IN_HOST, "--result", folder, "--timeout", str(timeout)]
+    _build_once()
+    cmd = [RUN_IN_HOST, "--result", folder, "--timeout", str(timeout), "--no-build"]
     for option, value, name in (("--text", text, "text.in"), ("--host-ini", host_ini, "host.ini"),
                                 ("--keywords", keywords, "Quorvale.kwd"),
                                 ("--tool-ini", tool_ini, "tool.ini.in")):

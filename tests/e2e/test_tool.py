@@ -104,7 +104,6 @@ class ToolEndToEnd(unittest.TestCase):
 
         WRAPPER = os.path.join(harness.build_dir(), "host", "WrapperTool.exe")
         TOOL = '"%s"' % harness.windows_path(harness.tool_exe())
-        cls.wrapper = WRAPPER
         hello = b"HELLO WORLD. THIS IS A TEST."
         mixed = b"one TWO three FOUR"
         long_dir = "Z:\\" + "\\".join(["d" * 60] * 5)   # 300 bytes and more
@@ -280,7 +279,9 @@ class ToolEndToEnd(unittest.TestCase):
         expected = PIECES_TEXT[:10] + upper_ascii(PIECES_TEXT[10:30]) + PIECES_TEXT[30:]
         r = self.assertConverted("read in pieces", expected, (10, 20))
         pane = [e for e in r.log if e.window == "pane"]
-        self.assertEqual([e.wparam for e in pane if e.name == "WM_GETTEXT"], [251, 101, 51])
+        # The request that should reach the end asks for one byte more: a
+        # pane that holds more than it measured would show it there.
+        self.assertEqual([e.wparam for e in pane if e.name == "WM_GETTEXT"], [252, 101, 52])
         self.assertEqual([(e.wparam, e.lparam) for e in pane if e.name == "EM_SETSEL"][:3],
                          [(0, 100), (0, 100), (10, 30)])
         seq = [e.name for e in pane if e.name in ("WM_CLEAR", "EM_UNDO", "EM_REPLACESEL")]
@@ -294,8 +295,6 @@ class ToolEndToEnd(unittest.TestCase):
         self.assertEqual(names(r, "pane").count("EM_REPLACESEL"), 3)
 
     def test_existing_section_is_left_alone(self):
-        if not os.path.exists(self.wrapper):
-            self.skipTest("WrapperTool.exe is not built")
         # Neither its text read nor a write past its end: the pane route.
         r = self.assertConverted("section exists", b"one two three FOUR", (4, 3))
         self.assertEqual(private_messages(r), ["HM_GETSELSTATE"])
@@ -330,8 +329,6 @@ class ToolEndToEnd(unittest.TestCase):
                 self.assertEqual(r.boxes[0]["owner"], "host")
 
     def test_no_host_in_front(self):
-        if not os.path.exists(self.wrapper):
-            self.skipTest("WrapperTool.exe is not built")
         # The switches are never parsed: no box about /Q.
         for name in ("no host", "oniwnd0 alone"):
             r = self.assertFailedUntouched(name, [ATTACH_FAILED])
@@ -375,15 +372,9 @@ class ToolEndToEnd(unittest.TestCase):
             ("long exe path", QUOTE_BUILT_IN),
         ]
         # Wine reaches a file under a double-byte folder name only when the
-        # Linux locale of its code page exists (ja_JP.UTF-8, from localedef).
-        reachable = self.results["quotes double-byte folder"].text == QUOTE_FROM_INI
+        # Linux locale of its code page exists; scripts/setup generates it.
         for name, expected in rows:
             with self.subTest(name):
-                if name.startswith("quotes trail byte 5C") and not reachable:
-                    self.skipTest("Wine cannot open double-byte file names here: "
-                                  "the ja_JP.UTF-8 locale is not generated")
-                if name == "quotes double-byte folder" and not reachable:
-                    continue
                 self.assertConverted(name, expected, (0, 0))
 
     def test_keyword_file_beside_the_tool(self):

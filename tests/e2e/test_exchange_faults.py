@@ -1,0 +1,156 @@
+"""End-to-end: hosts that misbehave in the exchange of text. The text the
+tool works on is the host's whole text or selection, or the read fails; a
+write the pane did not take whole is undone; exit code 0 only when the
+converted text went back whole. Each row checks the exit code, the box and
+the host's final text byte for byte."""
+import unittest
+
+import harness
+
+READ_FAILED = "テキストの取得に失敗しました。"
+WRITE_FAILED = "テキストの書き戻しに失敗しました。元のテキストはそのままです。"
+NOT_RESTORED = "テキストを元に戻せませんでした。Wrenlow で内容を確認してください。"
+
+TEXT = b"hello world, this is the test."
+# 250 bytes: words of nine lower-case letters, each behind a blank.
+PIECES = bytes((0x20 if i % 10 == 0 else 0x61 + i % 26) for i in range(250))
+# A keyword in full-width letters: it makes "ibm" three bytes longer.
+WIDE_IBM = "ＩＢＭ\r\n".encode("cp932")
+
+
+def upper(data):
+    return bytes(b - 32 if 0x61 <= b <= 0x7A else b for b in data)
+
+
+# name: (run arguments, exit code, boxes, the host's final text)
+ROWS = {
+    # The section holds more than the tool measured: the text grew while
+    # the host answered. The pane route reads what the host really holds.
+    "section longer, whole": (
+        dict(text=TEXT, host_args=["--long-map=4"]),
+        0, [], upper(TEXT + b"xxxx")),
+    "section longer, selection": (
+        dict(text=TEXT, select=(6, 5), host_args=["--long-map=3"]),
+        0, [], TEXT[:6] + b"WORLDXXX" + TEXT[11:]),
+    # "Selected" over an empty selection, and the host's selection grew.
+    "selected over empty selection, section longer": (
+        dict(text=TEXT, select=(6, 0), host_args=["--selstate=1", "--long-map=3"]),
+        0, [], TEXT[:6] + b"XXX" + TEXT[6:]),
+    # The pane's length answers are low: the text it holds cannot be read
+    # whole, so nothing is written.
+    "length low, section": (
+        dict(text=TEXT, host_args=["--under-report=5"]),
+        -1, [READ_FAILED], TEXT),
+    "length low, pane": (
+        dict(text=TEXT, host_version="0.72.0.6", host_args=["--under-report=5"]),
+        -1, [READ_FAILED], TEXT),
+    "length 0, pane": (
+        dict(text=TEXT, host_version="0.72.0.6", host_args=["--under-report=1000"]),
+        -1, [READ_FAILED], TEXT),
+    "length low, pieces": (
+        dict(text=PIECES, host_version="0.72.0.6", piece=100, host_args=["--under-report=50"]),
+        -1, [READ_FAILED], PIECES),
+    "length low, pieces, selection": (
+        dict(text=PIECES, select=(10, 20), host_version="0.72.0.6", piece=100,
+             host_args=["--under-report=50"]),
+        -1, [READ_FAILED], PIECES),
+    # A deletion of the read in pieces that deletes nothing.
+    "clear ignored": (
+        dict(text=PIECES, host_version="0.72.0.6", piece=100, host_args=["--ignore-clear"]),
+        -1, [READ_FAILED], PIECES),
+    # The pane keeps the deletions of the read: the text read whole is put
+    # back, and the conversion goes on.
+    "undo refused, read": (
+        dict(text=PIECES, host_version="0.72.0.6", piece=100, host_args=["--refuse-undo"]),
+        0, [], upper(PIECES)),
+    "undo refused, read, selection": (
+        dict(text=PIECES, select=(10, 20), host_version="0.72.0.6", piece=100,
+             host_args=["--refuse-undo"]),
+        0, [], PIECES[:10] + upper(PIECES[10:30]) + PIECES[30:]),
+    # ... and cannot be put back whole either: the box says so.
+    "undo refused, read, put back in part": (
+        dict(text=PIECES, host_version="0.72.0.6", piece=100,
+             host_args=["--refuse-undo", "--take-limit=200"]),
+        -1, [NOT_RESTORED], PIECES[:200]),
+    # The pane stops taking the converted text: what it took is undone.
+    "write in part, section": (
+        dict(text=TEXT, host_args=["--take-limit=10"]),
+        -1, [WRITE_FAILED], TEXT),
+    "write in part, section, selection": (
+        dict(text=TEXT, select=(6, 5), host_args=["--take-limit=27"]),
+        -1, [WRITE_FAILED], TEXT),
+    "write in part, pieces": (
+        dict(text=PIECES, host_version="0.72.0.6", piece=100, host_args=["--take-limit=150"]),
+        -1, [WRITE_FAILED], PIECES),
+    "write in part, pieces, selection": (
+        dict(text=PIECES, select=(5, 240), host_version="0.72.0.5", piece=100,
+             host_args=["--take-limit=200"]),
+        -1, [WRITE_FAILED], PIECES),
+    "keyword grows past the limit": (
+        dict(switches=["/M:L", "/K"], text=b"I use ibm pcs.", keywords=WIDE_IBM,
+             host_args=["--take-limit=14"]),
+        -1, [WRITE_FAILED], b"I use ibm pcs."),
+    "keyword grows, no limit": (
+        dict(switches=["/M:L", "/K"], text=b"I use IBM PCS.", keywords=WIDE_IBM),
+        0, [], "I use ＩＢＭ pcs.".encode("cp932")),
+    "write in part, undo refused": (
+        dict(text=TEXT, host_args=["--take-limit=10", "--refuse-undo"]),
+        -1, [NOT_RESTORED], upper(TEXT[:10])),
+    "write in part, pieces, undo refused": (
+        dict(text=PIECES, host_version="0.72.0.6", host_args=["--take-limit=100",
+                                                              "--refuse-undo"]),
+        -1, [NOT_RESTORED], upper(PIECES[:100])),
+}
+
+
+class ExchangeFaults(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cases = []
+        for args, _, _, _ in ROWS.values():
+            case = dict(switches=["/M:U"])
+            case.update(args)
+            cases.append(case)
+        cases.append(dict(switches=["/M:U"], text=TEXT, host_args=["--no-such-knob"]))
+        results = harness.run_many(cases)
+        cls.results = dict(zip(ROWS, results))
+        cls.bad_knob = results[-1]
+
+    def test_rows(self):
+        for name, (_, exit_code, boxes, text) in ROWS.items():
+            with self.subTest(name):
+                r = self.results[name]
+                self.assertEqual(r.errors, [], name)
+                self.assertEqual(r.exit_code, exit_code, name)
+                self.assertEqual([b["text"] for b in r.boxes], boxes, name)
+                for box in r.boxes:
+                    self.assertEqual((box["caption"], box["icon"], box["owner"]),
+                                     ("Quorvale", "error", "host"), name)
+                self.assertEqual(r.text, text, name)
+
+    def test_failed_reads_write_nothing(self):
+        for name, (_, _, boxes, _) in ROWS.items():
+            if boxes == [READ_FAILED]:
+                with self.subTest(name):
+                    names = [e.name for e in self.results[name].log]
+                    self.assertNotIn("EM_REPLACESEL", names)
+                    self.assertNotIn("HM_SETTEXTMAP", names)
+
+    def test_a_deletion_that_deleted_nothing_is_not_undone(self):
+        # Undoing it would undo an edit of the user's.
+        names = [e.name for e in self.results["clear ignored"].log]
+        self.assertEqual(names.count("WM_CLEAR"), 1)
+        self.assertNotIn("EM_UNDO", names)
+
+    def test_a_failed_write_restores_the_selection(self):
+        self.assertEqual(self.results["write in part, section, selection"].selection, [6, 5])
+        self.assertEqual(self.results["write in part, pieces, selection"].selection, [5, 240])
+
+    def test_unknown_host_knob_is_an_error(self):
+        self.assertTrue(any("--no-such-knob" in e for e in self.bad_knob.errors),
+                        self.bad_knob.errors)
+        self.assertIsNone(self.bad_knob.exit_code)
+
+
+if __name__ == "__main__":
+    unittest.main()
