@@ -22,6 +22,24 @@ constexpr unsigned HM_SETTEXTMAP = 0x819B;       // wParam as above; lParam: byt
 
 // The exchange section: this prefix and the main window's handle in decimal.
 constexpr const char kMapPrefix[] = "Wrenlow_Map_";
+// Room for the prefix, the ten digits of a 32-bit handle and the NUL.
+constexpr unsigned kMapNameSize = sizeof kMapPrefix + 10;
+
+// The section's name for the host's main window `window`: the prefix, then
+// the handle's low 32 bits as an unsigned decimal number ("%s%u").
+inline void FormatMapName(char (&out)[kMapNameSize], const void* window) {
+    unsigned value = static_cast<unsigned>(reinterpret_cast<uintptr_t>(window));
+    char digits[10];
+    unsigned count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    unsigned at = 0;
+    for (; kMapPrefix[at] != '\0'; ++at) out[at] = kMapPrefix[at];
+    while (count > 0) out[at++] = digits[--count];
+    out[at] = '\0';
+}
 
 // Host versions (a << 24 | b << 16 | c << 8 | d) from which the features exist.
 constexpr uint32_t kVersionSelState = 0x00480006;   // 0.72.0.6

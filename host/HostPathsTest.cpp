@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/HostContract.h"
 #include "host/HostPaths.h"
 
 namespace {
@@ -63,6 +64,22 @@ TEST(VersionInfoReader, NoResourceAndBadIndexGiveNull) {
     VersionInfoReader missing("C:\\no\\such\\Wrenlow.exe");
     EXPECT_EQ(missing.QueryString("FileVersion"), nullptr);
     EXPECT_EQ(missing.QueryString(nullptr), nullptr);
+}
+
+TEST(FormatMapName, PrefixAndHandleInDecimal) {
+    const struct {
+        uintptr_t Handle;
+        const char* Name;
+    } cases[] = {{0x1F4, "Wrenlow_Map_500"}, {0, "Wrenlow_Map_0"},
+                 {0xFFFFFFFFu, "Wrenlow_Map_4294967295"}, {7, "Wrenlow_Map_7"}};
+    for (const auto& c : cases) {
+        char name[HostContract::kMapNameSize];
+        HostContract::FormatMapName(name, reinterpret_cast<void*>(c.Handle));
+        char expected[64];
+        wsprintfA(expected, "%s%u", HostContract::kMapPrefix, static_cast<unsigned>(c.Handle));
+        EXPECT_STREQ(name, c.Name);
+        EXPECT_STREQ(name, expected);
+    }
 }
 
 }  // namespace

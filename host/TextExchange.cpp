@@ -74,9 +74,8 @@ bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
                        : (selectionOnly ? PaneSelectionLength() : PaneTextLength());
     if (n > kLargestText) return false;
 
-    char name[kFormatLimit];
-    wsprintfA(name, "%s%u", HostContract::kMapPrefix,
-              static_cast<unsigned>(reinterpret_cast<uintptr_t>(HostWindow)));
+    char name[HostContract::kMapNameSize];
+    HostContract::FormatMapName(name, HostWindow);
     SetLastError(ERROR_SUCCESS);
     ScopedHandle section(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                             n + kSectionSlack, name));

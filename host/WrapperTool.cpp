@@ -40,9 +40,8 @@ HANDLE HoldSection() {
         if (!host) Sleep(50);
     }
     if (!host) return nullptr;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%u", HostContract::kMapPrefix,
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(host)));
+    char name[HostContract::kMapNameSize];
+    HostContract::FormatMapName(name, host);
     const char stale[] = "STALE TEXT OF ANOTHER PROCESS";
     HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         sizeof stale, name);

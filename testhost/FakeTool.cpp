@@ -156,9 +156,8 @@ struct Section {
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
     explicit Section(uint32_t size) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%u", HostContract::kMapPrefix,
-                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(g_Main)));
+        char name[HostContract::kMapNameSize];
+        HostContract::FormatMapName(name, g_Main);
         Mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
         if (Mapping) Base = static_cast<char*>(MapViewOfFile(Mapping, FILE_MAP_WRITE, 0, 0, 0));
     }

@@ -217,9 +217,8 @@ struct SectionView {
     SectionView(const SectionView&) = delete;
     SectionView& operator=(const SectionView&) = delete;
     explicit SectionView(bool write) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%u", HostContract::kMapPrefix,
-                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(g_Main)));
+        char name[HostContract::kMapNameSize];
+        HostContract::FormatMapName(name, g_Main);
         DWORD access = write ? FILE_MAP_WRITE : FILE_MAP_READ;
         Mapping = OpenFileMappingA(access, FALSE, name);
         if (!Mapping) return;
