@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/CaseTool.h"
 #include "convert/CaseMap.h"
+#include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "convert/Word.h"
@@ -750,23 +750,24 @@ void SetPlainPassForTests(bool on) {
     UseWalkForTests(on);
 }
 
-bool CaseTool::ConvertText(char*& text) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
+                      const char* iniPath) {
     uint32_t length = 0;
     if (g_PlainPass) {
-        if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+        if (!PrepareWorkBuffer(heap, text, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
         PassPlace place{length, 2 * length + 2, true, true};
-        RunPass<false>(text, s, Options, Link.IniPath, place);
+        RunPass<false>(text, s, options, iniPath, place);
         return true;
     }
     // The block is grown to its full size (the caller gets the one block of
     // 4L+10 bytes), but the text is converted where it stands, at the
     // block's start, until a keyword changes a length.
-    if (!GrowWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+    if (!GrowWorkBuffer(heap, text, length)) return false;
     ScanState s{0, 0, 0, 1, 0};
     PassPlace place{length, length, false, false};
-    if (!RunPass<true>(text, s, Options, Link.IniPath, place))
-        RunPass<false>(text, s, Options, Link.IniPath, place);
+    if (!RunPass<true>(text, s, options, iniPath, place))
+        RunPass<false>(text, s, options, iniPath, place);
     return true;
 }
 

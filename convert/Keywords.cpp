@@ -50,7 +50,7 @@
 #include <cstring>
 
 #include "convert/CharClass.h"
-#include "convert/Pass.h"
+#include "convert/Convert.h"
 #include "convert/WordIndex.h"
 #include "platform/Platform.h"
 
