@@ -110,6 +110,9 @@ bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
 // (key "Inyouhu" of section "Option" in the ini file `iniPath`, read once per
 // process; without a path, the default marks).
 bool IsQuoteMark(const char* position, const char* iniPath);
+// Forgets the list, so that the next IsQuoteMark reads the ini file again
+// (for ResetEngineStateForTests).
+void ForgetQuoteMarks();
 
 // For tests only: forgets the quote-mark list and the keyword table (and frees
 // the table), so that the next conversion reads the host's ini file and the
