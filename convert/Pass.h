@@ -119,8 +119,8 @@ void ForgetQuoteMarks();
 // keyword file again. The tool itself loads each at most once per process.
 void ResetEngineStateForTests();
 
-// For tests only: while on, ConvertTextBlock runs the plain form of the pass that
-// the fast one must equal: the source moved up behind the output as the
+// For tests only: while on, ConvertTextBlock runs the plain form of the pass
+// that the fast one must equal: the source moved up behind the output as the
 // block's layout describes, every step taken one at a time (no blocks, no
 // in-place conversion), and each keyword found by walking the whole table
 // (KeywordTable::WalkEntries) with the letter test behind it. Off by default;
