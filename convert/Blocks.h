@@ -17,8 +17,9 @@
 #include "convert/WordIndex.h"
 #include "convert/WordPath.h"
 
-// Internal linkage, as in the one file that includes this one: the compiler
-// then weighs these steps as the pass's own and inlines them there.
+// For Pass.cpp alone. Internal linkage lets the compiler take these steps as
+// the pass's own and inline them into it; with external linkage it keeps the
+// blocks out of line.
 namespace {
 
 // The bytes of 0x20 in the byte positions of the set bits of an 8-bit mask.

@@ -11,8 +11,9 @@
 #include "convert/ToolOptions.h"
 #include "convert/Word.h"
 
-// Internal linkage, as in the one file that includes this one: the compiler
-// then weighs these steps as the pass's own and inlines them there.
+// For Pass.cpp alone. Internal linkage lets the compiler take these steps as
+// the pass's own and inline them into it; with external linkage it keeps the
+// blocks out of line.
 namespace {
 
 inline bool IsAsciiLetter(unsigned char c) {
