@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/ArgList.h"
-#include "app/ToolOptions.h"
+#include "convert/ToolOptions.h"
 #include "host/HostLink.h"
 
 constexpr const char* kAppName = "Quorvale";
@@ -29,8 +29,9 @@ struct CaseTool {
 
     // The text to convert (a block of Link.Heap), or null; sets Options.Selection.
     char* ReadSourceText();
-    // Converts the text block in place; the reference follows the block when
-    // it moves. False only when the work buffer could not be grown.
+    // Converts the text block in place (ConvertTextBlock with the link's heap
+    // and ini path); the reference follows the block when it moves. False
+    // only when the work buffer could not be grown, after a box that says so.
     bool ConvertText(char*& text);
     // Hands the converted text to the host in place of what was read.
     WriteResult WriteResultText(char* text);

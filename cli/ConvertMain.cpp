@@ -23,7 +23,7 @@
 #endif
 
 #include "app/CaseTool.h"
-#include "convert/Pass.h"
+#include "convert/Convert.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -46,6 +46,8 @@ int g_LastReported = -1;
 
 // Message boxes become lines on stderr. While the switches are parsed, a box
 // reports an unrecognised argument; its text begins with the argument's index.
+// Any other box (none is shown: the engine reports by its result) goes to
+// stderr as it is.
 void PrintMessage(WindowHandle, const char* text, const char*, unsigned) {
     if (g_Parsing) {
         int index = std::atoi(text);
@@ -57,7 +59,7 @@ void PrintMessage(WindowHandle, const char* text, const char*, unsigned) {
         std::fprintf(stderr, "%s: unrecognised switch or letter in '%s'\n", kProgram, argument);
         return;
     }
-    std::fprintf(stderr, "%s: not enough memory to convert the text\n", kProgram);
+    std::fprintf(stderr, "%s: %s\n", kProgram, text);
 }
 
 bool IsReadableFile(const char* path) {
@@ -232,15 +234,14 @@ int main(int argc, char** argv) {
         SetKeywordFilePath(keywords);
     }
 
-    g_Tool.Link.Heap = PlatformCreateHeap();
-    if (!g_Tool.Link.Heap) {
+    HeapHandle heap = PlatformCreateHeap();
+    if (!heap) {
         std::fprintf(stderr, "%s: not enough memory\n", kProgram);
         return 1;
     }
-    g_Tool.Link.IniPath = hostIni ? &iniPath[0] : nullptr;
 
     uint64_t length = 0;
-    char* text = ReadInput(g_Tool.Link.Heap, length);
+    char* text = ReadInput(heap, length);
     if (!text) return 1;
     if (const void* nul = std::memchr(text, 0, static_cast<size_t>(length))) {
         std::fprintf(stderr,
@@ -250,7 +251,10 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long long>(static_cast<const char*>(nul) - text));
         return 2;
     }
-    if (!g_Tool.ConvertText(text)) return 1;
+    if (!ConvertTextBlock(heap, text, g_Tool.Options, hostIni ? iniPath.c_str() : nullptr)) {
+        std::fprintf(stderr, "%s: not enough memory to convert the text\n", kProgram);
+        return 1;
+    }
 
     size_t out = std::strlen(text);
     if (std::fwrite(text, 1, out, stdout) != out || std::fflush(stdout) != 0) {
@@ -258,6 +262,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_Tool.Args.Free();
-    PlatformDestroyHeap(g_Tool.Link.Heap);
+    PlatformDestroyHeap(heap);
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/ToolOptions.h"
+#include "convert/ToolOptions.h"
 #include "convert/CharClass.h"
 
 // Upper case for the letters of a run of `length` bytes of whole characters:

@@ -50,7 +50,7 @@
 #include <cstring>
 
 #include "convert/CharClass.h"
-#include "convert/Pass.h"
+#include "convert/Convert.h"
 #include "convert/WordIndex.h"
 #include "platform/Platform.h"
 
@@ -93,7 +93,17 @@ int CompareTextWithKeyword(const char* text, const char* keyword) {
 }
 
 char* ReadWholeFile(const char* path) {
-    return PlatformReadWholeFile(PlatformProcessHeap(), path, nullptr);
+    uint32_t size = 0;
+    char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size);
+    if (!text) return nullptr;
+    // A NUL byte is dropped: it ends neither the file nor a line, so every
+    // line after it is still read and no line is cut in two.
+    if (char* out = static_cast<char*>(std::memchr(text, 0, size))) {
+        for (const char* p = out; p != text + size; ++p)
+            if (*p != '\0') *out++ = *p;
+        *out = '\0';
+    }
+    return text;
 }
 
 namespace {

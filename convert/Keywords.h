@@ -17,7 +17,8 @@ bool IsBlankLine(const char* line);
 int CompareKeywords(const char* a, const char* b);
 // How the text, cut to as many characters as the keyword has, sorts against it.
 int CompareTextWithKeyword(const char* text, const char* keyword);
-// A new process-heap block holding the file's bytes and a NUL, or null.
+// A new process-heap block holding the file's bytes but its NUL bytes, and a
+// NUL behind them; null when the file cannot be read.
 char* ReadWholeFile(const char* path);
 
 struct KeywordIndex;

@@ -1,5 +1,5 @@
 // The pieces of the conversion pass besides words: gaps, quoted lines and
-// the quote-mark list, and the process-wide settings and state of the engine.
+// the quote-mark list, and the process-wide state of the engine.
 #pragma once
 
 #include <cstdint>
@@ -110,20 +110,17 @@ bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
 // (key "Inyouhu" of section "Option" in the ini file `iniPath`, read once per
 // process; without a path, the default marks).
 bool IsQuoteMark(const char* position, const char* iniPath);
-
-// The keyword file the engine loads (null: the executable's path with its
-// last three characters replaced by "kwd", as the tool finds its own). For
-// programs that name the file themselves, such as the filter; call it before
-// the first conversion.
-void SetKeywordFilePath(const char* path);
+// Forgets the list, so that the next IsQuoteMark reads the ini file again
+// (for ResetEngineStateForTests).
+void ForgetQuoteMarks();
 
 // For tests only: forgets the quote-mark list and the keyword table (and frees
 // the table), so that the next conversion reads the host's ini file and the
 // keyword file again. The tool itself loads each at most once per process.
 void ResetEngineStateForTests();
 
-// For tests only: while on, ConvertText runs the plain form of the pass that
-// the fast one must equal: the source moved up behind the output as the
+// For tests only: while on, ConvertTextBlock runs the plain form of the pass
+// that the fast one must equal: the source moved up behind the output as the
 // block's layout describes, every step taken one at a time (no blocks, no
 // in-place conversion), and each keyword found by walking the whole table
 // (KeywordTable::WalkEntries) with the letter test behind it. Off by default;

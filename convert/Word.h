@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/ToolOptions.h"
+#include "convert/ToolOptions.h"
 #include "convert/CharClass.h"
 #include "convert/ScanState.h"
 

@@ -1,9 +1,6 @@
 #include "convert/WorkBuffer.h"
 
-#include "app/CaseTool.h"
-#include "app/Texts.h"
-
-bool GrowWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length) {
+bool GrowWorkBuffer(HeapHandle heap, char*& text, uint32_t& length) {
     length = 0;
     size_t n = std::strlen(text);
     uint32_t size = 0;
@@ -11,17 +8,14 @@ bool GrowWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& 
     // A text whose buffer would not fit in 32 bits is refused like a failed
     // reallocation, before anything is touched.
     if (WorkBufferSize(n, &size)) grown = PlatformReAlloc(heap, text, size);
-    if (!grown) {
-        PlatformMessageBox(owner, kTextNoMemory, kAppName, kBoxError);
-        return false;
-    }
+    if (!grown) return false;
     text = static_cast<char*>(grown);
     length = static_cast<uint32_t>(n);
     return true;
 }
 
-bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length) {
-    if (!GrowWorkBuffer(heap, text, owner, length)) return false;
+bool PrepareWorkBuffer(HeapHandle heap, char*& text, uint32_t& length) {
+    if (!GrowWorkBuffer(heap, text, length)) return false;
     std::memmove(text + length + 2, text, length + 1);
     std::memset(text, 0, length + 1);
     return true;

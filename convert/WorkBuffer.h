@@ -27,15 +27,14 @@ inline bool WorkBufferSize(uint64_t length, uint32_t* size) {
 }
 
 // Grows the NUL-terminated text block on `heap` into the work buffer; `text`
-// follows the block when it moves and `length` receives L. On failure shows
-// "not enough memory" owned by `owner`, leaves the block as it was and gives
-// false.
-bool PrepareWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length);
+// follows the block when it moves and `length` receives L. On failure leaves
+// the block as it was and gives false (the caller reports it).
+bool PrepareWorkBuffer(HeapHandle heap, char*& text, uint32_t& length);
 
 // The first half of PrepareWorkBuffer: grows the block to 4L+10 bytes (with
 // the same failure handling) and leaves the text at its start, followed by
 // zeros. For the pass that converts the text where it stands.
-bool GrowWorkBuffer(HeapHandle heap, char*& text, WindowHandle owner, uint32_t& length);
+bool GrowWorkBuffer(HeapHandle heap, char*& text, uint32_t& length);
 
 // Copies `n` bytes from `from` down to `to` (to <= from), correct when the
 // two ranges overlap. Short runs (words, blanks) go byte by byte, forward,

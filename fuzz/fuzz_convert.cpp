@@ -1,5 +1,5 @@
 // Random texts, options, quote-mark lists and keyword files through
-// CaseTool::ConvertText. Checks: no crash and no access outside the block
+// ConvertTextBlock. Checks: no crash and no access outside the block
 // (ASan), the output NUL-terminated within its first 2L+1 bytes, and, when no
 // keyword can have matched, the output exactly as long as the input with
 // every byte that is not part of a letter unchanged and every letter the same
@@ -9,8 +9,8 @@
 // nine flags in the next 9 bits), 1 byte n, then n bytes of the "Inyouhu"
 // value (n = 255: no ini file, the default marks), 2 bytes m (little
 // endian), m bytes of keyword file, and the rest is the text (up to a NUL).
-#include "app/CaseTool.h"
 #include "convert/CharClass.h"
+#include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
@@ -64,12 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Reader r{data, size};
     uint8_t first = r.Byte(), second = r.Byte();
-    static CaseTool tool;
-    std::memset(&tool, 0, sizeof tool);
+    ToolOptions options{};
     int mode = first & 7;
-    tool.Options.Mode = static_cast<EditMode>(mode <= 4 ? mode : mode - 4);   // 4: out of range
+    options.Mode = static_cast<EditMode>(mode <= 4 ? mode : mode - 4);   // 4: out of range
     unsigned flags = (first >> 3) | (second << 5);
-    for (int i = 0; i < kOptionFlagCount; ++i) OptionFlag(tool.Options, i) = (flags >> i) & 1;
+    for (int i = 0; i < kOptionFlagCount; ++i) OptionFlag(options, i) = (flags >> i) & 1;
 
     size_t quoteLength = r.Byte();
     bool hasIni = quoteLength != 255;
@@ -85,19 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(keywordPath, keywordFile);
     SetKeywordFilePath(keywordPath.c_str());
 
-    tool.Link.Heap = PlatformCreateHeap();
-    tool.Link.IniPath = hasIni ? const_cast<char*>(iniPath.c_str()) : nullptr;
+    HeapHandle heap = PlatformCreateHeap();
+    const char* ini = hasIni ? iniPath.c_str() : nullptr;
     const uint32_t length = static_cast<uint32_t>(input.size());
-    auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, length + 1));
+    auto* text = static_cast<char*>(PlatformAlloc(heap, length + 1));
     std::memcpy(text, input.c_str(), length + 1);
-    if (!tool.ConvertText(text)) std::abort();
+    if (!ConvertTextBlock(heap, text, options, ini)) std::abort();
 
     // The output ends inside the block, within 2L+1 bytes.
     const char* nul = static_cast<const char*>(std::memchr(text, 0, 2 * size_t{length} + 1));
     if (!nul) std::abort();
     std::string output(static_cast<const char*>(text), nul);
 
-    bool keywordsPossible = tool.Options.ProcessKeywordFile && Keywords().EntryCount != 0;
+    bool keywordsPossible = options.ProcessKeywordFile && Keywords().EntryCount != 0;
     if (!keywordsPossible) {
         if (output.size() != input.size()) std::abort();
         for (size_t i = 0; i < input.size();) {
@@ -114,14 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The fast pass (in place, in blocks, with the word index) gives what
     // the plain pass gives: the source moved up, one step at a time, each
     // keyword found by walking the table.
-    auto* plain = static_cast<char*>(PlatformAlloc(tool.Link.Heap, length + 1));
+    auto* plain = static_cast<char*>(PlatformAlloc(heap, length + 1));
     std::memcpy(plain, input.c_str(), length + 1);
     SetPlainPassForTests(true);
-    const bool plainOk = tool.ConvertText(plain);
+    const bool plainOk = ConvertTextBlock(heap, plain, options, ini);
     SetPlainPassForTests(false);
     if (!plainOk || output != plain) std::abort();
 
-    PlatformDestroyHeap(tool.Link.Heap);
+    PlatformDestroyHeap(heap);
     TestHooks::Reset();
     return 0;
 }

@@ -133,9 +133,9 @@ def is_blank_line(line):
 
 
 def load_keywords(data):
-    """The sorted keyword table from the bytes of a keyword file."""
-    if b'\0' in data:
-        data = data[:data.index(b'\0')]
+    """The sorted keyword table from the bytes of a keyword file (its NUL
+    bytes dropped)."""
+    data = data.replace(b'\0', b'')
     lines, start = [], 0
     for p, b in enumerate(data):
         if b in (0x0D, 0x0A):

@@ -88,7 +88,7 @@ def shrink(text, opts, keyword_file, ini=None):
     text = cut(text, lambda t: disagrees(t, opts, keyword_file, ini))
     if opts.K and keyword_file:
         # one keyword a line, LF line ends, as few keywords as still disagree
-        kept = [x for x in re.split(b'[\r\n]', keyword_file.split(b'\0')[0]) if x]
+        kept = [x for x in re.split(b'[\r\n]', keyword_file.replace(b'\0', b'')) if x]
         if disagrees(text, opts, b'\n'.join(kept) + b'\n', ini):
             for line in list(kept):
                 trial = [x for x in kept if x is not line]
@@ -246,7 +246,10 @@ CASES = [
     ('keyword with full-width digits and space', 'x1 y 2', 'L', 'I', 'Ｘ１\nY\u30002\n',
      'Ｘ１ Y\u30002'),
     ('blank lines in the keyword file', 'foo', 'L', '', '\r\n \t\r\n\u3000\r\nFOO\r\n\r\n', 'FOO'),
-    ('keyword file cut at a NUL', 'foo bar', 'L', '', b'FOO\n\x00BAR\n', 'FOO bar'),
+    ('a NUL in the keyword file does not end it', 'foo bar', 'L', '', b'FOO\n\x00BAR\n', 'FOO BAR'),
+    ('a NUL in a keyword line is dropped', 'data da ta', 'U', '', b'Da\x00ta\r\n\x00\r\n', 'Data DA TA'),
+    ('a keyword file saved as UTF-16', 'new york iphone', 'U', '',
+     b'N\0e\0w\0 \0Y\0o\0r\0k\0\r\0\n\0i\0P\0h\0o\0n\0e\0', 'New York iPhone'),
     ('empty keyword file', 'FOO', 'L', '', '', 'foo'),
     ('keyword at the end after a lead byte', b'ab\x82', 'U', '', 'AB\n', None),
     ('keyword longer than the rest of the text', 'dat', 'U', '', 'Data\n', 'DAT'),
@@ -553,7 +556,12 @@ def rand_keywords(rng):
         lines.append(k)
         if rng.random() < 0.2:
             lines.append(rng.choice([b'', b'  ', b'\t', b'\x81\x40']))
-    return sep.join(lines) + (sep if rng.random() < 0.7 else b''), chosen
+    data = sep.join(lines) + (sep if rng.random() < 0.7 else b'')
+    if rng.random() < 0.05:
+        for _ in range(rng.randint(1, 3)):   # NUL bytes here and there
+            p = rng.randint(0, len(data))
+            data = data[:p] + b'\0' + data[p:]
+    return data, chosen
 
 
 QUOTE_POOL = [b'>', b'#', b'%', b'\x81\x84', b'\x81\x94', b'\x82 ', b'a', b'\x82\x60', b'\t',

@@ -1,4 +1,4 @@
-// The conversion pass end to end through CaseTool::ConvertText: modes,
+// The conversion pass end to end through ConvertTextBlock: modes,
 // sentence starts, quoted lines, word extent, eligibility, and the work buffer.
 #include "ConvertTestSupport.h"
 
@@ -237,7 +237,7 @@ TEST(ConvertWorkBuffer, Layout) {
     auto* text = static_cast<char*>(PlatformAlloc(heap, sizeof source));
     std::memcpy(text, source, sizeof source);
     uint32_t length = 99;
-    ASSERT_TRUE(PrepareWorkBuffer(heap, text, nullptr, length));
+    ASSERT_TRUE(PrepareWorkBuffer(heap, text, length));
     ASSERT_EQ(length, 3u);
     for (uint32_t i = 0; i <= length; ++i) EXPECT_EQ(text[i], 0) << i;
     EXPECT_EQ(std::memcmp(text + length + 2, source, sizeof source), 0);
@@ -252,27 +252,37 @@ TEST(ConvertWorkBuffer, Layout) {
     EXPECT_FALSE(WorkBufferSize(uint64_t{1} << 33, &size));
 }
 
-TEST(ConvertWorkBuffer, FailedGrowthReportsAndLeavesTheText) {
-    TestHooks::Reset();
-    static CaseTool tool;
-    std::memset(&tool, 0, sizeof tool);
-    tool.Options = Options("/M:U");
-    tool.Link.Heap = PlatformCreateHeap();
-    tool.Link.HostWindow = TestWindow();
-    auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 6));
-    std::memcpy(text, "hello", 6);
-    char* before = text;
-    ASSERT_TRUE(TestHooks::FailAllocation(1));
-    EXPECT_FALSE(tool.ConvertText(text));
-    EXPECT_EQ(text, before);
-    EXPECT_STREQ(text, "hello");
-    ASSERT_EQ(TestHooks::Boxes().size(), 1u);
-    EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextNoMemory);
-    EXPECT_EQ(TestHooks::Boxes()[0].Caption, kAppName);
-    EXPECT_EQ(TestHooks::Boxes()[0].Style, kBoxError);
-    EXPECT_EQ(TestHooks::Boxes()[0].Owner, TestWindow());
-    PlatformDestroyHeap(tool.Link.Heap);
-    TestHooks::Reset();
+// A block that cannot be grown: the text stays as it was in both routes;
+// the engine only says so, the tool's conversion step shows the box.
+TEST(ConvertWorkBuffer, FailedGrowthLeavesTheTextAndTheToolReportsIt) {
+    for (bool throughTool : {false, true}) {
+        SCOPED_TRACE(throughTool ? "CaseTool::ConvertText" : "ConvertTextBlock");
+        TestHooks::Reset();
+        static CaseTool tool;
+        std::memset(&tool, 0, sizeof tool);
+        tool.Options = Options("/M:U");
+        tool.Link.Heap = PlatformCreateHeap();
+        tool.Link.HostWindow = TestWindow();
+        auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 6));
+        std::memcpy(text, "hello", 6);
+        char* before = text;
+        ASSERT_TRUE(TestHooks::FailAllocation(1));
+        EXPECT_FALSE(throughTool ? tool.ConvertText(text)
+                                 : ConvertTextBlock(tool.Link.Heap, text, tool.Options, nullptr));
+        EXPECT_EQ(text, before);
+        EXPECT_STREQ(text, "hello");
+        if (throughTool) {
+            ASSERT_EQ(TestHooks::Boxes().size(), 1u);
+            EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextNoMemory);
+            EXPECT_EQ(TestHooks::Boxes()[0].Caption, kAppName);
+            EXPECT_EQ(TestHooks::Boxes()[0].Style, kBoxError);
+            EXPECT_EQ(TestHooks::Boxes()[0].Owner, TestWindow());
+        } else {
+            EXPECT_TRUE(TestHooks::Boxes().empty());
+        }
+        PlatformDestroyHeap(tool.Link.Heap);
+        TestHooks::Reset();
+    }
 }
 
 // Invalid and truncated Shift_JIS passes byte for byte.

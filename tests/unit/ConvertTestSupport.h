@@ -1,9 +1,10 @@
 // Helpers for the engine's tests: options from the tool's own switches, a
-// conversion through CaseTool::ConvertText on a heap of its own, Shift_JIS
-// text builders, and temporary keyword and ini files.
+// conversion through ConvertTextBlock on a heap of its own, Shift_JIS text
+// builders, and temporary keyword and ini files.
 #pragma once
 
 #include "app/CaseTool.h"
+#include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
@@ -41,22 +42,17 @@ inline Converted Convert(const std::string& input, const ToolOptions& options,
                          const char* iniPath = nullptr) {
     TestHooks::Reset();
     ResetEngineStateForTests();   // quote marks and keywords are read anew
-    static CaseTool tool;
-    std::memset(&tool, 0, sizeof tool);
-    tool.Options = options;
-    tool.Link.Heap = PlatformCreateHeap();
-    tool.Link.HostWindow = TestWindow();
-    tool.Link.IniPath = const_cast<char*>(iniPath);
-    auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, static_cast<uint32_t>(input.size() + 1)));
+    HeapHandle heap = PlatformCreateHeap();
+    auto* text = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(input.size() + 1)));
     std::memcpy(text, input.c_str(), input.size() + 1);
     Converted result;
-    result.Ok = tool.ConvertText(text);
+    result.Ok = ConvertTextBlock(heap, text, options, iniPath);
     result.Text = text;
     if (result.Ok) {
         EXPECT_LE(result.Text.size(), 2 * input.size());
     }
     result.Boxes = TestHooks::Boxes();
-    PlatformDestroyHeap(tool.Link.Heap);
+    PlatformDestroyHeap(heap);
     TestHooks::Reset();
     return result;
 }

@@ -32,15 +32,35 @@ TEST(KeywordFile, LineEndsAndBlankLines) {
         "Beta\nalpha\n\n  \t\n\x81\x40 \nGamma Ray",
         "Beta\ralpha\r\r  \t\r\x81\x40 \rGamma Ray\r\r",
         "\n\nGamma Ray\nalpha\r\n\n\rBeta\n",
-        "Beta\nalpha\nGamma Ray\n\0ignored\n",
     };
     for (const char* v : variants) {
         SCOPED_TRACE(v);
-        size_t length = std::strlen(v);
-        if (std::strcmp(v, variants[3]) == 0) length += 9;
-        KeywordFile file(std::string(v, length));
+        KeywordFile file(v);
         EXPECT_EQ(LoadedEntries(), expected);
     }
+}
+
+// A NUL byte is dropped wherever it stands: the file goes on behind it, and
+// the line it stands in stays one line (a file saved as UTF-16 gives its
+// ASCII keywords, not one keyword per letter).
+TEST(KeywordFile, NulBytesAreDropped) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string File;
+        std::vector<std::string> Entries;
+    } cases[] = {
+        {"Beta\nalpha\n\0Gamma Ray\n"s, {"alpha", "Beta", "Gamma Ray"}},
+        {"Da\0ta\r\n\0\r\nFlow\0"s, {"Data", "Flow"}},
+        {"N\0e\0w\0 \0Y\0o\0r\0k\0\r\0\n\0i\0P\0h\0o\0n\0e\0"s, {"iPhone", "New York"}},
+        {"\0\0\r\n\0"s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.File));
+        KeywordFile file(c.File);
+        EXPECT_EQ(LoadedEntries(), c.Entries);
+    }
+    KeywordFile file("Word\n\0New York\0\n"s);
+    EXPECT_EQ(Convert("word new york", "/M:U/K"), "Word New York");
 }
 
 TEST(KeywordFile, NoKeywords) {

@@ -1,4 +1,5 @@
-// The conversion mode and the options of one invocation.
+// The conversion mode and the options of one invocation: what the engine
+// converts by, filled by the tool's switch parser and settings dialog.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,13 @@ enum EditMode : int32_t {
     SentenceCaps = 3,   // each sentence: first letter upper, all other letters lower
 };
 
-// The engine reads this record as a whole. The nine option flags keep this
-// order everywhere: here, in the dialog's check boxes and in the ini keys.
+// The engine reads this record as a whole; ShowDialog and Selection belong to
+// the tool and mean nothing to it. The nine option flags keep this order
+// everywhere: here, in the dialog's check boxes and in the ini keys.
 struct ToolOptions {
     EditMode Mode;
     uint8_t ShowDialog;
-    uint8_t Selection;                       // set by ReadSourceText
+    uint8_t Selection;                       // set by CaseTool::ReadSourceText
     uint8_t ProcessIndependentLetter;
     uint8_t ProcessZenChar;
     uint8_t DistinguishingCharWidth;
