@@ -15,8 +15,6 @@
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,13 +35,6 @@ struct Reader {
     }
 };
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 // The same letter, in either case, in the same width.
 bool SameLetter(const char* in, const char* out, CharClass c) {
     if (c == CharClass::Upper || c == CharClass::Lower)
@@ -58,9 +49,10 @@ bool SameLetter(const char* in, const char* out, CharClass c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = "/tmp/qv_fuzz_convert_" + std::to_string(getpid());
-    static const std::string iniPath = dir + ".ini";
-    static const std::string keywordPath = dir + ".kwd";
+    // The ini and keyword files are held in memory by the platform layer:
+    // nothing is written per input.
+    static const std::string iniPath = "/nonexistent/qv_fuzz_convert.ini";
+    static const std::string keywordPath = "/nonexistent/qv_fuzz_convert.kwd";
 
     Reader r{data, size};
     uint8_t first = r.Byte(), second = r.Byte();
@@ -80,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.resize(std::strlen(input.c_str()));
 
     ResetEngineStateForTests();
-    if (hasIni) WriteFile(iniPath, "[Option]\r\nInyouhu=" + quotes + "\r\n");
-    WriteFile(keywordPath, keywordFile);
+    const std::string iniFile = "[Option]\r\nInyouhu=" + quotes + "\r\n";
+    if (!TestHooks::SetFile(iniPath.c_str(), hasIni ? &iniFile : nullptr) ||
+        !TestHooks::SetFile(keywordPath.c_str(), &keywordFile))
+        std::abort();
     SetKeywordFilePath(keywordPath.c_str());
 
     HeapHandle heap = PlatformCreateHeap();

@@ -262,12 +262,18 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
                                char* out, uint32_t size, const char* path) {
     if (size == 0) return 0;
     std::string value = fallback ? fallback : "";
-    if (FILE* file = path ? std::fopen(path, "rb") : nullptr) {
+    const std::string* held = TestHooks::FileOverride(path);
+    FILE* file = held || !path ? nullptr : std::fopen(path, "rb");
+    if (held || file) {
         std::string text;
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-        std::fclose(file);
+        if (held) {
+            text = *held;
+        } else {
+            char chunk[4096];
+            size_t n;
+            while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+            std::fclose(file);
+        }
         bool inSection = false;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -316,6 +322,15 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
 
 char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     if (size) *size = 0;
+    if (const std::string* held = TestHooks::FileOverride(path)) {
+        if (held->size() >= 0xFFFFFFFFul) return nullptr;
+        const auto length = static_cast<uint32_t>(held->size());
+        auto* block = static_cast<char*>(PlatformAlloc(heap, length + 1));
+        if (!block) return nullptr;
+        std::memcpy(block, held->data(), length);
+        if (size) *size = length;
+        return block;
+    }
     FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return nullptr;
     long length = -1;

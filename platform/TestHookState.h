@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace TestHooks {
 
@@ -15,5 +16,7 @@ const char* ExecutablePathOverride();
 // Copies `text` into `out` of `size` bytes (size > 0), cut and NUL-terminated;
 // gives the bytes copied.
 uint32_t CopyCut(const char* text, char* out, uint32_t size);
+// The bytes SetFile holds for `path`, or null for the disk.
+const std::string* FileOverride(const char* path);
 
 }  // namespace TestHooks

@@ -1,5 +1,6 @@
 #include "platform/TestHooks.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/TestHookState.h"
@@ -13,6 +14,11 @@ std::string g_CommandLine;
 bool g_HasCommandLine = false;
 std::string g_ExecutablePath;
 bool g_HasExecutablePath = false;
+struct HeldFile {
+    std::string Path;
+    std::string Bytes;
+};
+std::vector<HeldFile> g_Files;
 }  // namespace
 
 void Reset() {
@@ -20,6 +26,7 @@ void Reset() {
     g_FailCountdown = 0;
     SetCommandLine(nullptr);
     SetExecutablePath(nullptr);
+    g_Files.clear();
 }
 
 const std::vector<BoxRecord>& Boxes() { return g_Boxes; }
@@ -37,6 +44,31 @@ void SetCommandLine(const char* line) {
 void SetExecutablePath(const char* path) {
     g_HasExecutablePath = path != nullptr;
     g_ExecutablePath = path ? path : "";
+}
+
+bool SetFile(const char* path, const std::string* bytes) {
+#if defined(_WIN32)
+    (void)path;
+    (void)bytes;
+    return false;
+#else
+    if (!path) return true;
+    for (size_t i = 0; i < g_Files.size(); ++i) {
+        if (g_Files[i].Path != path) continue;
+        if (bytes) g_Files[i].Bytes = *bytes;
+        else g_Files.erase(g_Files.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    if (bytes) g_Files.push_back({path, *bytes});
+    return true;
+#endif
+}
+
+const std::string* FileOverride(const char* path) {
+    if (!path) return nullptr;
+    for (const HeldFile& file : g_Files)
+        if (file.Path == path) return &file.Bytes;
+    return nullptr;
 }
 
 bool AllocationFailsNow() {

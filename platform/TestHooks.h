@@ -30,4 +30,11 @@ bool FailAllocation(int n);
 void SetCommandLine(const char* line);
 void SetExecutablePath(const char* path);
 
+// A file held in memory: the portable layer's file and profile reads of
+// `path` see `bytes` instead of the disk (null bytes: the disk again). Lets a
+// fuzzer hand the engine a new ini and keyword file at every input without
+// writing them. Gives false when the build does not read through it (the
+// Win32 layer reads the disk always).
+bool SetFile(const char* path, const std::string* bytes);
+
 }  // namespace TestHooks

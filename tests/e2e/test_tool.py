@@ -102,7 +102,7 @@ class ToolEndToEnd(unittest.TestCase):
         f.file("trail5c/usr/%s/表.ini" % user, HASH_INI)
         f.file("custom.ini", HASH_INI)
 
-        WRAPPER = os.path.join(harness.build_dir(), "host", "WrapperTool.exe")
+        WRAPPER = os.path.join(harness.build_dir(), "testhost", "WrapperTool.exe")
         TOOL = '"%s"' % harness.windows_path(harness.tool_exe())
         hello = b"HELLO WORLD. THIS IS A TEST."
         mixed = b"one TWO three FOUR"
