@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/ShiftJis.h"
+
 enum class CharClass : uint8_t {
     End = 0,              // the byte 0x00
     Apostrophe = 1,       // 0x27
@@ -16,24 +18,6 @@ enum class CharClass : uint8_t {
     WideLower = 7,        // 0x8281-0x829A (full-width a-z)
     WideOther = 8,        // any other double-byte character
 };
-
-// Lead bytes 0x81-0x9F and 0xE0-0xFC. Flipping bit 5 maps both ranges onto
-// the one range 0xA1-0xDC.
-inline bool IsLeadByte(unsigned char c) {
-    return static_cast<unsigned char>((c ^ 0x20) - 0xA1) <= 0xDC - 0xA1;
-}
-
-// Trail bytes 0x40-0xFC except 0x7F. Never 0x00, so a pair never hides a NUL.
-inline bool IsTrailByte(unsigned char c) {
-    return static_cast<unsigned char>(c - 0x40) <= 0xFC - 0x40 && c != 0x7F;
-}
-
-// True when the byte at `p` is a lead byte and the next one a trail byte. The
-// second byte is read only after the first proved to be a lead byte.
-inline bool IsDoubleBytePair(const char* p) {
-    return IsLeadByte(static_cast<unsigned char>(p[0])) &&
-           IsTrailByte(static_cast<unsigned char>(p[1]));
-}
 
 // Width in bytes of a character of class `c`.
 inline uint32_t CharWidth(CharClass c) { return c >= CharClass::WideApostrophe ? 2 : 1; }

@@ -8,6 +8,7 @@
 #include "host/HostLink.h"
 #include "host/HostPaths.h"
 #include "host/Win32Helpers.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 

@@ -38,13 +38,6 @@ struct ScopedView {
     ScopedView& operator=(const ScopedView&) = delete;
 };
 
-// A Shift_JIS double-byte character: lead byte 0x81-0x9F or 0xE0-0xFC,
-// trail byte 0x40-0xFC except 0x7F.
-inline bool IsShiftJisPair(unsigned char lead, unsigned char trail) {
-    bool leadOk = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-    return leadOk && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
-}
-
 // The text length a window reports for itself (WM_GETTEXTLENGTH), 0 for an
 // answer below 0. The query goes through the character set the window does
 // not use: Wine answers an ANSI query from another process to an ANSI window

@@ -1,6 +1,8 @@
 // Native stand-in for the Win32 platform layer: standard-library equivalents
 // of the services in Platform.h, plus the test hooks of TestHooks.h.
 #include "platform/Platform.h"
+#include "platform/MessageSink.h"
+#include "platform/ShiftJis.h"
 #include "platform/TestHookState.h"
 
 #include <cstdio>
@@ -189,20 +191,11 @@ void PlatformFree(HeapHandle, void* block) {
     DeleteBlock(header);
 }
 
-namespace {
-MessageSink g_Sink = nullptr;
-}
-
-void PlatformSetMessageSink(MessageSink sink) { g_Sink = sink; }
-
 // Without a sink there is no display to show a box on: the box is recorded
 // for the tests.
 void PlatformMessageBox(WindowHandle owner, const char* text, const char* caption,
                         unsigned style) {
-    if (g_Sink) {
-        g_Sink(owner, text, caption, style);
-        return;
-    }
+    if (SendToMessageSink(owner, text, caption, style)) return;
     TestHooks::RecordBox(owner, text, caption, style);
 }
 
@@ -360,8 +353,7 @@ namespace {
 // (a double-byte character not folded keeps its 16-bit code, above 0xFF).
 size_t FoldChar(const unsigned char* p, size_t left, unsigned* code) {
     unsigned c = p[0];
-    if (left >= 2 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && p[1] >= 0x40 &&
-        p[1] <= 0xFC && p[1] != 0x7F) {
+    if (left >= 2 && IsShiftJisPair(static_cast<unsigned char>(c), p[1])) {
         unsigned wide = c << 8 | p[1];
         if (wide >= 0x824F && wide <= 0x8258) *code = '0' + (wide - 0x824F);
         else if (wide >= 0x8260 && wide <= 0x8279) *code = 'a' + (wide - 0x8260);

@@ -3,6 +3,7 @@
 // with QUORVALE_TEST_HOOKS for the unit-test binary, which then records
 // message boxes and can fail allocations instead of only calling through.
 #include "platform/Platform.h"
+#include "platform/MessageSink.h"
 
 #include <windows.h>
 
@@ -42,18 +43,9 @@ void PlatformFree(HeapHandle heap, void* block) {
     if (heap && block) HeapFree(heap, HEAP_NO_SERIALIZE, block);
 }
 
-namespace {
-MessageSink g_Sink = nullptr;
-}
-
-void PlatformSetMessageSink(MessageSink sink) { g_Sink = sink; }
-
 void PlatformMessageBox(WindowHandle owner, const char* text, const char* caption,
                         unsigned style) {
-    if (g_Sink) {
-        g_Sink(owner, text, caption, style);
-        return;
-    }
+    if (SendToMessageSink(owner, text, caption, style)) return;
 #ifdef QUORVALE_TEST_HOOKS
     TestHooks::RecordBox(owner, text, caption, style);
 #else

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/HostContract.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
 uint32_t Max(uint32_t a, uint32_t b) { return a > b ? a : b; }
 uint32_t Size(const std::string& s) { return static_cast<uint32_t>(s.size()); }
 
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Bytes of the character at pos: 2 for a double-byte pair, 2 for CR LF, else 1.
 uint32_t CharLength(const std::string& t, uint32_t pos) {
@@ -52,7 +51,7 @@ uint32_t CharLength(const std::string& t, uint32_t pos) {
     unsigned char b = static_cast<unsigned char>(t[pos]);
     if (pos + 1 < t.size()) {
         unsigned char n = static_cast<unsigned char>(t[pos + 1]);
-        if (IsLead(b) && IsTrail(n)) return 2;
+        if (IsShiftJisPair(b, n)) return 2;
         if (b == '\r' && n == '\n') return 2;
     }
     return 1;
@@ -291,7 +290,7 @@ void Char(HWND pane, PaneState& s, WPARAM wParam) {
         bytes.push_back(static_cast<char>(s.PendingLead));
         s.PendingLead = -1;
         bytes.push_back(static_cast<char>(c));
-    } else if (IsLead(c)) {
+    } else if (IsLeadByte(c)) {
         s.PendingLead = c;
         return;
     } else if (c == 1) {  // Ctrl+A

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "host/HostContract.h"
+#include "platform/ShiftJis.h"
 #include "testhost/TestOutput.h"
 
 namespace {
@@ -385,8 +386,7 @@ void Run(const std::string& command) {
         Send(pane, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
         for (size_t i = 0; text[i]; ++i) {
             unsigned char c = static_cast<unsigned char>(text[i]);
-            bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-            if (lead && text[i + 1]) ++i;
+            if (IsLeadByte(c) && text[i + 1]) ++i;
             else if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 32);
         }
         Send(pane, EM_SETSEL, 0, -1);
