@@ -1,5 +1,7 @@
 // The driver of one invocation: attach to the host, read the switches, read
 // the text, convert it, write it back, tear down.
+#include <cstring>
+
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 
@@ -15,6 +17,13 @@ char* CaseTool::ReadSourceText() {
     // out of range included.
     Options.Selection = state != -1 ? 1 : 0;
     return Options.Selection ? Link.ReadSelectedText() : Link.ReadWholeText();
+}
+
+char* CaseTool::CopySourceText(const char* text) {
+    uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
+    char* copy = static_cast<char*>(PlatformAlloc(Link.Heap, size));
+    if (copy) std::memcpy(copy, text, size);
+    return copy;
 }
 
 WriteResult CaseTool::WriteResultText(char* text) {
@@ -41,15 +50,28 @@ int ToolMain(void* instance) {
                 PlatformMessageBox(tool.Link.HostWindow,
                                    tool.Link.PaneChanged ? kTextNotRestored : kTextReadFailed,
                                    kAppName, kBoxError);
-            } else if (tool.ConvertText(text)) {
-                // 0 only when the pane took the text whole.
-                WriteResult written = tool.WriteResultText(text);
-                if (written == kWriteDone)
-                    exitCode = 0;
-                else
-                    PlatformMessageBox(tool.Link.HostWindow,
-                                       written == kWriteUndone ? kTextWriteFailed : kTextNotRestored,
-                                       kAppName, kBoxError);
+            } else {
+                // The preview compares the converted text with a copy of
+                // what was read; without it nothing is copied.
+                char* original = nullptr;
+                if (tool.Extras.Preview) {
+                    original = tool.CopySourceText(text);
+                    if (!original)
+                        PlatformMessageBox(tool.Link.HostWindow, kTextNoMemory, kAppName,
+                                           kBoxError);
+                }
+                if ((!tool.Extras.Preview || original) && tool.ConvertText(text) &&
+                    (!tool.Extras.Preview || tool.RunPreview(instance, original, text))) {
+                    // 0 only when the pane took the text whole.
+                    WriteResult written = tool.WriteResultText(text);
+                    if (written == kWriteDone)
+                        exitCode = 0;
+                    else
+                        PlatformMessageBox(
+                            tool.Link.HostWindow,
+                            written == kWriteUndone ? kTextWriteFailed : kTextNotRestored,
+                            kAppName, kBoxError);
+                }
             }
         }
     }
