@@ -1,7 +1,6 @@
 // The driver of one invocation: attach to the host, read the switches, read
-// the text, convert it, write it back, tear down.
-#include <cstring>
-
+// the text, convert it, show the preview when asked for, write it back, tear
+// down.
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 
@@ -17,13 +16,6 @@ char* CaseTool::ReadSourceText() {
     // out of range included.
     Options.Selection = state != -1 ? 1 : 0;
     return Options.Selection ? Link.ReadSelectedText() : Link.ReadWholeText();
-}
-
-char* CaseTool::CopySourceText(const char* text) {
-    uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
-    char* copy = static_cast<char*>(PlatformAlloc(Link.Heap, size));
-    if (copy) std::memcpy(copy, text, size);
-    return copy;
 }
 
 WriteResult CaseTool::WriteResultText(char* text) {

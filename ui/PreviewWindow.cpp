@@ -559,6 +559,13 @@ INT_PTR CALLBACK PreviewDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
+char* CaseTool::CopySourceText(const char* text) {
+    uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
+    char* copy = static_cast<char*>(PlatformAlloc(Link.Heap, size));
+    if (copy) std::memcpy(copy, text, size);
+    return copy;
+}
+
 bool CaseTool::RunPreview(void* instance, const char* original, const char* converted) {
     static Preview preview;
     preview = Preview{};
