@@ -11,8 +11,9 @@ independent invocations run side by side.
     results = harness.run_many([dict(switches=[...], text=...), ...])
 
 Environment: QUORVALE_BUILD (the Win32 build tree, default build/win32),
-QUORVALE_E2E_JOBS (prefixes used side by side), QUORVALE_E2E_KEEP=1 (keep
-every run's folder under <build>/e2e/runs).
+QUORVALE_E2E_JOBS (prefixes used side by side), QUORVALE_E2E_POOL (the
+folder of the prefixes and runs, default <build>/e2e), QUORVALE_E2E_KEEP=1
+(keep every run's folder under <pool>/runs).
 """
 import collections
 import concurrent.futures
@@ -59,7 +60,7 @@ def windows_path(path):
 
 
 def pool_dir():
-    path = os.path.join(build_dir(), "e2e")
+    path = os.environ.get("QUORVALE_E2E_POOL") or os.path.join(build_dir(), "e2e")
     os.makedirs(path, exist_ok=True)
     return path
 
