@@ -131,6 +131,50 @@ TEST(ChangeMarks, RandomCaseChanges) {
     }
 }
 
+// Random texts of words between separators, where a word stays, changes
+// case, or is written in full-width letters (as a keyword of the other width
+// would write it, so that the text's length changes): exactly the changed
+// words are marked, at their places in the converted text.
+TEST(ChangeMarks, RandomWordsOfAnotherWidth) {
+    std::srand(1414);
+    const char* const separators[] = {" ", ", ", "\r\n", "\x81\x41", "\x93\xFA\x96\x7B", ". "};
+    for (int round = 0; round < 300; ++round) {
+        std::string original, converted, expected;
+        int words = std::rand() % 12;
+        for (int k = 0; k < words; ++k) {
+            if (k > 0 || std::rand() % 2) {
+                const char* separator = separators[std::rand() % 6];
+                original += separator;
+                converted += separator;
+            }
+            std::string word;
+            for (int n = 1 + std::rand() % 6; n > 0; --n)
+                word += static_cast<char>((std::rand() % 2 ? 'a' : 'A') + std::rand() % 26);
+            std::string written = word;
+            int kind = std::rand() % 3;
+            if (kind == 1) {
+                written[0] = static_cast<char>(written[0] ^ 0x20);
+            } else if (kind == 2) {
+                written.clear();
+                for (char c : word) {
+                    bool upper = c <= 'Z';
+                    written += '\x82';
+                    written += static_cast<char>(upper ? 0x60 + (c - 'A') : 0x81 + (c - 'a'));
+                }
+            }
+            if (kind != 0) {
+                if (!expected.empty()) expected += ',';
+                expected += std::to_string(converted.size()) + "-" +
+                            std::to_string(converted.size() + written.size());
+            }
+            original += word;
+            converted += written;
+        }
+        SCOPED_TRACE(original + " -> " + converted);
+        EXPECT_EQ(MarksOf(original, converted), expected);
+    }
+}
+
 TEST(ChangeMarks, KeepsTheFirstRangesAndCountsTheRest) {
     std::string original, converted;
     const uint32_t words = kMostChangeMarks + 3;
