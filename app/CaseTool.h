@@ -43,8 +43,8 @@ struct CaseTool {
     // with; null when no memory could be had.
     char* CopySourceText(const char* text);
     // Shows the converted text with every changed word marked; true when the
-    // user confirmed it (変換), false when he cancelled or closed the window
-    // or it could not be created (then after a box).
+    // user confirmed it (変換); false when the user cancelled or closed the
+    // window, or when it could not be shown (then after a box).
     bool RunPreview(void* instance, const char* original, const char* converted);
     // Hands the converted text to the host in place of what was read.
     WriteResult WriteResultText(char* text);

@@ -18,7 +18,6 @@ int ModeForLetter(char c) {
 // null when the letter is not an option.
 uint8_t* FlagForLetter(ToolOptions& o, ToolExtras& x, char c) {
     switch (c) {
-        case 'P': case 'p': return &x.Preview;
         case 'D': case 'd': return &o.ShowDialog;
         case 'I': case 'i': return &o.ProcessIndependentLetter;
         case 'Z': case 'z': return &o.ProcessZenChar;
@@ -29,6 +28,7 @@ uint8_t* FlagForLetter(ToolOptions& o, ToolExtras& x, char c) {
         case 'K': case 'k': return &o.ProcessKeywordFile;
         case 'E': case 'e': return &o.ConsiderQuotationAsEnglishWord;
         case 'F': case 'f': return &o.ConsiderLfAsPunct;
+        case 'P': case 'p': return &x.Preview;
         default: return nullptr;
     }
 }

@@ -43,17 +43,12 @@ int ToolMain(void* instance) {
                                    tool.Link.PaneChanged ? kTextNotRestored : kTextReadFailed,
                                    kAppName, kBoxError);
             } else {
-                // The preview compares the converted text with a copy of
-                // what was read; without it nothing is copied.
-                char* original = nullptr;
-                if (tool.Extras.Preview) {
-                    original = tool.CopySourceText(text);
-                    if (!original)
-                        PlatformMessageBox(tool.Link.HostWindow, kTextNoMemory, kAppName,
-                                           kBoxError);
-                }
-                if ((!tool.Extras.Preview || original) && tool.ConvertText(text) &&
-                    (!tool.Extras.Preview || tool.RunPreview(instance, original, text))) {
+                // Only the preview needs the text as it was read.
+                char* original = tool.Extras.Preview ? tool.CopySourceText(text) : nullptr;
+                if (tool.Extras.Preview && !original) {
+                    PlatformMessageBox(tool.Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
+                } else if (tool.ConvertText(text) &&
+                           (!tool.Extras.Preview || tool.RunPreview(instance, original, text))) {
                     // 0 only when the pane took the text whole.
                     WriteResult written = tool.WriteResultText(text);
                     if (written == kWriteDone)
