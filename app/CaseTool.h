@@ -7,11 +7,18 @@
 
 constexpr const char* kAppName = "Quorvale";
 
+// The tool's own switches beyond ToolOptions: read from the command line
+// only, never stored in the ini file, and left alone by the settings dialog.
+struct ToolExtras {
+    uint8_t Preview;   // P: show the converted text with its changes before it goes back
+};
+
 struct CaseTool {
     char MessageBuffer[4096];   // the switch parser's report while its box is shown
     HostLink Link;
     ArgList Args;
     ToolOptions Options;
+    ToolExtras Extras;
 
     // Sets Options from Args; reports each unrecognised argument or letter.
     // Always true.
@@ -33,6 +40,13 @@ struct CaseTool {
     // and ini path); the reference follows the block when it moves. False
     // only when the work buffer could not be grown, after a box that says so.
     bool ConvertText(char*& text);
+    // A copy of the text block in Link.Heap, for the preview to compare
+    // with; null when no memory could be had.
+    char* CopySourceText(const char* text);
+    // Shows the converted text with every changed word marked; true when the
+    // user confirmed it (変換); false when the user cancelled or closed the
+    // window, or when it could not be shown (then after a box).
+    bool RunPreview(void* instance, const char* original, const char* converted);
     // Hands the converted text to the host in place of what was read.
     WriteResult WriteResultText(char* text);
 };

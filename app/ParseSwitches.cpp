@@ -16,7 +16,7 @@ int ModeForLetter(char c) {
 
 // The field an option letter sets (upper case) or clears (lower case), or
 // null when the letter is not an option.
-uint8_t* FlagForLetter(ToolOptions& o, char c) {
+uint8_t* FlagForLetter(ToolOptions& o, ToolExtras& x, char c) {
     switch (c) {
         case 'D': case 'd': return &o.ShowDialog;
         case 'I': case 'i': return &o.ProcessIndependentLetter;
@@ -28,6 +28,7 @@ uint8_t* FlagForLetter(ToolOptions& o, char c) {
         case 'K': case 'k': return &o.ProcessKeywordFile;
         case 'E': case 'e': return &o.ConsiderQuotationAsEnglishWord;
         case 'F': case 'f': return &o.ConsiderLfAsPunct;
+        case 'P': case 'p': return &x.Preview;
         default: return nullptr;
     }
 }
@@ -37,6 +38,7 @@ uint8_t* FlagForLetter(ToolOptions& o, char c) {
 bool CaseTool::ParseSwitches() {
     uint8_t selection = Options.Selection;
     Options = ToolOptions{};
+    Extras = ToolExtras{};
     Options.Mode = WordCaps;
     Options.Selection = selection;
 
@@ -74,7 +76,7 @@ bool CaseTool::ParseSwitches() {
             continue;
         }
         for (const char* p = arg + 1; *p != '\0'; ++p) {
-            uint8_t* flag = FlagForLetter(Options, *p);
+            uint8_t* flag = FlagForLetter(Options, Extras, *p);
             if (flag) {
                 *flag = (*p >= 'A' && *p <= 'Z') ? 1 : 0;
             } else {

@@ -1,5 +1,6 @@
 // The driver of one invocation: attach to the host, read the switches, read
-// the text, convert it, write it back, tear down.
+// the text, convert it, show the preview when asked for, write it back, tear
+// down.
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 
@@ -41,15 +42,23 @@ int ToolMain(void* instance) {
                 PlatformMessageBox(tool.Link.HostWindow,
                                    tool.Link.PaneChanged ? kTextNotRestored : kTextReadFailed,
                                    kAppName, kBoxError);
-            } else if (tool.ConvertText(text)) {
-                // 0 only when the pane took the text whole.
-                WriteResult written = tool.WriteResultText(text);
-                if (written == kWriteDone)
-                    exitCode = 0;
-                else
-                    PlatformMessageBox(tool.Link.HostWindow,
-                                       written == kWriteUndone ? kTextWriteFailed : kTextNotRestored,
-                                       kAppName, kBoxError);
+            } else {
+                // Only the preview needs the text as it was read.
+                char* original = tool.Extras.Preview ? tool.CopySourceText(text) : nullptr;
+                if (tool.Extras.Preview && !original) {
+                    PlatformMessageBox(tool.Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
+                } else if (tool.ConvertText(text) &&
+                           (!tool.Extras.Preview || tool.RunPreview(instance, original, text))) {
+                    // 0 only when the pane took the text whole.
+                    WriteResult written = tool.WriteResultText(text);
+                    if (written == kWriteDone)
+                        exitCode = 0;
+                    else
+                        PlatformMessageBox(
+                            tool.Link.HostWindow,
+                            written == kWriteUndone ? kTextWriteFailed : kTextNotRestored,
+                            kAppName, kBoxError);
+                }
             }
         }
     }

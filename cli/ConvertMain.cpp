@@ -3,10 +3,10 @@
 // Converts Shift_JIS text from stdin to stdout with the tool's own engine and
 // switches. The switches are joined behind a program path and go through the
 // tool's splitter and switch parser, so that they mean what they mean to the
-// tool; /D is accepted and ignored. Exit codes: 0 done, 1 a failure while
-// reading, converting or writing, 2 a usage error (an unrecognised switch, a
-// missing file, a NUL byte in the input). On any error nothing is written to
-// stdout.
+// tool; /D and /P (the dialog and the preview) are accepted and ignored.
+// Exit codes: 0 done, 1 a failure while reading, converting or writing, 2 a
+// usage error (an unrecognised switch, a missing file, a NUL byte in the
+// input). On any error nothing is written to stdout.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +33,8 @@ constexpr const char kProgram[] = "quorvale-convert";
 constexpr const char kUsage[] =
     "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--host-ini FILE] < in.txt > out.txt\n"
     "  SWITCH           the tool's switches: /M:U /M:L /M:C /M:S, and /I /Z /W /X /U /L /K /E /F\n"
-    "                   (upper case sets an option, lower case clears it; /D is ignored)\n"
+    "                   (upper case sets an option, lower case clears it; /D and /P are\n"
+    "                   ignored)\n"
     "  --keywords FILE  the keyword file used with /K (default: beside this program)\n"
     "  --host-ini FILE  the host's ini file with the quote marks (default: > | : and their\n"
     "                   full-width forms)\n"

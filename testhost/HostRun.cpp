@@ -4,14 +4,16 @@
 // actions; and ends when the started process has ended or the time is up,
 // in which case it ends the tool and then the host.
 //
-//   HostRun.exe --out=DIR --timeout=MS [--dialog=ACTIONS] [--front-window]
-//               (--host=FILE | --tool=FILE)
+//   HostRun.exe --out=DIR --timeout=MS [--dialog=ACTIONS] [--preview=ACTION]
+//               [--preview-marks=N] [--front-window] (--host=FILE | --tool=FILE)
 //
 // FILE holds the command line to start. DIR receives "watch": one line per
 // event, tab-separated, texts as hexadecimal bytes:
 //   box OWNER ICON CAPTIONHEX TEXTHEX BUTTONS
 //   dialog CAPTIONHEX MODE 1007:CHECKED:ENABLED ... 1015:...
 //   action ACTION ok|error REASON
+//   preview CAPTIONHEX COUNTHEX TOP MARKS KEY BACK
+//   preview-action ACTION ok|error REASON WAITMS
 //   timeout
 //   end EXITCODE MS       (of the started process, signed; how long it ran)
 // ACTIONS: comma-separated steps, done in order: mode=N (click radio button
@@ -20,6 +22,18 @@
 // close (the close box), escape (the Escape key). After ok, cancel, close and
 // escape the next step waits until the dialog has gone or 1.5 s have passed.
 // Without --dialog a dialog is cancelled.
+//
+// The preview of the conversion is read, then answered by ACTION: ok (the
+// 変換 button), enter (the Enter key), cancel, close or escape; without
+// --preview it is cancelled. Read are its caption, its count line, the
+// view's top line (TOP) and the changes it marks: the view stands on the
+// first one when it opens; when the next-change button is enabled, F3 is
+// pressed once and then the button clicked until the view stays where it
+// is (at most N changes, default 1000), and the previous-change button once.
+// MARKS: START-END,... (byte offsets into the converted text, "-" for none);
+// KEY: where F3 went; BACK: where the previous-change button went ("-" when
+// not tried). WAITMS: from the view's first answer to the answer's step, the
+// time the user took.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,6 +44,7 @@
 
 #include "host/HostContract.h"
 #include "testhost/BoxProbe.h"
+#include "ui/PreviewWindow.h"
 #include "testhost/TestOutput.h"
 
 namespace {
@@ -38,11 +53,17 @@ constexpr int kDialogRadioFirst = 1003;
 constexpr int kDialogCheckFirst = 1007;
 constexpr int kDialogCheckLast = 1015;
 constexpr DWORD kSettleMs = 1500;
+constexpr int kPreviewText = 1016;
+constexpr int kPreviewCount = 1017;
+constexpr int kPreviewPrevious = 1018;
+constexpr int kPreviewNext = 1019;
 
 struct Options {
     std::string OutDir;
     DWORD Timeout = 30000;
     std::string Actions = "cancel";
+    std::string PreviewAction = "cancel";
+    unsigned PreviewMarks = 1000;
     bool FrontWindow = false;
     std::string HostFile;
     std::string ToolFile;
@@ -148,12 +169,18 @@ int ProbeIcon(HWND box) {
     return kind;
 }
 
+bool IsPreviewWindow(HWND window) {
+    HWND view = window ? GetDlgItem(window, kPreviewText) : nullptr;
+    return view && ClassOf(window) == "#32770" && ClassOf(view) == kPreviewViewClass;
+}
+
 std::string OwnerName(HWND box) {
     HWND owner = GetWindow(box, GW_OWNER);
     if (!owner) return "none";
     std::string name = ClassOf(owner);
     if (name == HostContract::kMainWindowClass) return "host";
     if (IsSettingsDialog(owner)) return "dialog";
+    if (IsPreviewWindow(owner)) return "preview";
     return "other:" + name;
 }
 
@@ -277,6 +304,98 @@ bool DoAction(HWND dialog, const std::string& action) {
     return final;
 }
 
+// The window that has the keyboard focus in `window`'s thread, when it is
+// `window` or one of its children; else `window`.
+HWND FocusIn(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus &&
+        (info.hwndFocus == window || IsChild(window, info.hwndFocus)))
+        return info.hwndFocus;
+    return window;
+}
+
+// A key press and release posted where the focus is, as a real key would go.
+void PressKey(HWND window, WPARAM key, unsigned scanCode) {
+    HWND target = FocusIn(window);
+    PostMessageA(target, WM_KEYDOWN, key, static_cast<LPARAM>(0x00000001u | scanCode << 16));
+    PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u | scanCode << 16));
+}
+
+struct Range {
+    DWORD Start = 0, End = 0;
+    bool Known = false;
+    bool operator==(const Range& o) const { return Start == o.Start && End == o.End && Known == o.Known; }
+    bool operator!=(const Range& o) const { return !(*this == o); }
+    std::string Text() const {
+        return Known ? std::to_string(Start) + "-" + std::to_string(End) : std::string("-");
+    }
+};
+
+// The change the preview's view stands on.
+Range CurrentChange(HWND view) {
+    Range r;
+    DWORD_PTR ignored = 0;
+    r.Known = SendMessageTimeoutA(view, EM_GETSEL, reinterpret_cast<WPARAM>(&r.Start),
+                                  reinterpret_cast<LPARAM>(&r.End), SMTO_ABORTIFHUNG, 2000,
+                                  &ignored) != 0;
+    return r;
+}
+
+void AnswerPreview(HWND window) {
+    HWND view = GetDlgItem(window, kPreviewText);
+    Range first = CurrentChange(view);
+    DWORD ready = GetTickCount();
+    DWORD_PTR top = 0;
+    SendMessageTimeoutA(view, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 2000, &top);
+    std::vector<Range> marks;
+    if (first.Known && first.Start < first.End) marks.push_back(first);
+    Range key, back;
+    HWND next = GetDlgItem(window, kPreviewNext);
+    HWND previous = GetDlgItem(window, kPreviewPrevious);
+    if (next && IsWindowEnabled(next) && !marks.empty()) {
+        PressKey(window, VK_F3, 0x3D);
+        key = first;
+        for (int i = 0; i < 100 && key == first; ++i) {
+            Sleep(10);
+            key = CurrentChange(view);
+        }
+        Range last = key;
+        if (key != first) marks.push_back(key);
+        while (marks.size() < g_Options.PreviewMarks && Click(next)) {
+            Range now = CurrentChange(view);
+            if (now == last) break;
+            marks.push_back(now);
+            last = now;
+        }
+        if (previous && Click(previous)) back = CurrentChange(view);
+    }
+    std::string list;
+    for (const Range& m : marks) list += (list.empty() ? "" : ",") + m.Text();
+    Record("preview\t" + Hex(TextOf(window)) + "\t" + Hex(TextOf(GetDlgItem(window, kPreviewCount))) +
+           "\t" + std::to_string(top) + "\t" + (list.empty() ? "-" : list) + "\t" + key.Text() +
+           "\t" + back.Text());
+
+    const std::string& action = g_Options.PreviewAction;
+    std::string verdict = "ok";
+    if (action == "ok" || action == "cancel") {
+        HWND button = GetDlgItem(window, action == "ok" ? IDOK : IDCANCEL);
+        if (button)
+            PostMessageA(button, BM_CLICK, 0, 0);
+        else
+            verdict = "error\tno button";
+    } else if (action == "close") {
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (action == "escape") {
+        PressKey(window, VK_ESCAPE, 0x01);
+    } else if (action == "enter") {
+        PressKey(window, VK_RETURN, 0x1C);
+    } else {
+        verdict = "error\tunknown action";
+    }
+    Record("preview-action\t" + action + "\t" + verdict + "\t" + std::to_string(GetTickCount() - ready));
+}
+
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -333,7 +452,10 @@ void Scan(Run& run) {
         }
         if (!IsWindowEnabled(w)) continue;
         run.Answered.push_back(w);
-        AnswerBox(w);
+        if (IsPreviewWindow(w))
+            AnswerPreview(w);
+        else
+            AnswerBox(w);
     }
 
     if (run.Dialog && !IsWindow(run.Dialog)) run.Dialog = nullptr;
@@ -393,6 +515,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         if (StartsWith(a, "--out=", &v)) g_Options.OutDir = v;
         else if (StartsWith(a, "--timeout=", &v)) g_Options.Timeout = std::strtoul(v, nullptr, 10);
         else if (StartsWith(a, "--dialog=", &v)) g_Options.Actions = v;
+        else if (StartsWith(a, "--preview=", &v)) g_Options.PreviewAction = v;
+        else if (StartsWith(a, "--preview-marks=", &v)) g_Options.PreviewMarks = std::strtoul(v, nullptr, 10);
         else if (std::strcmp(a, "--front-window") == 0) g_Options.FrontWindow = true;
         else if (StartsWith(a, "--host=", &v)) g_Options.HostFile = v;
         else if (StartsWith(a, "--tool=", &v)) g_Options.ToolFile = v;

@@ -9,6 +9,7 @@
 #include "app/Texts.h"
 #include "host/Win32Helpers.h"
 #include "ui/SettingsDialog.h"
+#include "ui/WindowPlacement.h"
 #include "ui/resource.h"
 
 namespace {
@@ -81,26 +82,6 @@ void UpdateOptionControls(HWND dialog) {
     EnableWindow(GetDlgItem(dialog, IDC_PROCESS_CASE_MIXED_WORD), row.CaseMixedWord);
     EnableWindow(GetDlgItem(dialog, IDC_CONSIDER_QUOTATION), row.Quotation);
     EnableWindow(GetDlgItem(dialog, IDC_CONSIDER_LF_AS_PUNCT), row.LfAsPunct);
-}
-
-// Moves `window` across the middle of `reference` (the primary display's work
-// area when null), a third (`oneThird`) or a half of the free height below the
-// top. No clamping: a window larger than the reference reaches past it.
-void CenterWindowOver(HWND window, HWND reference, bool oneThird) {
-    RECT placed{};
-    GetWindowRect(window, &placed);
-    int width = placed.right - placed.left;
-    int height = placed.bottom - placed.top;
-
-    RECT area{};
-    if (!reference || !GetWindowRect(reference, &area)) {
-        area = RECT{};
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    }
-    int divisor = oneThird ? 3 : 2;
-    int x = area.left + ((area.right - area.left) - width) / 2;
-    int y = area.top + ((area.bottom - area.top) - height) / divisor;
-    MoveWindow(window, x, y, width, height, FALSE);
 }
 
 // Plays AnimateWindow when user32 has it, looked up at each call; without

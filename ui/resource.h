@@ -5,6 +5,7 @@
 
 #define IDI_QUORVALE 101            // the program's icon: 16x16 and 32x32, 16 and 256 colours
 #define IDD_SETTINGS 102            // the settings dialog
+#define IDD_PREVIEW 103             // the preview of the conversion
 
 // Radio buttons of the four modes: IDC_MODE_FIRST + mode (0 Upper .. 3 SentenceCaps).
 #define IDC_MODE_UPPER 1003
@@ -25,5 +26,12 @@
 #define IDC_CONSIDER_QUOTATION 1014
 #define IDC_CONSIDER_LF_AS_PUNCT 1015
 #define IDC_OPTION_FIRST IDC_PROCESS_INDEPENDENT_LETTER
+
+// The preview's controls: the converted text, the count line, and the
+// buttons that move to the previous and the next change.
+#define IDC_PREVIEW_TEXT 1016
+#define IDC_PREVIEW_COUNT 1017
+#define IDC_PREVIEW_PREVIOUS 1018
+#define IDC_PREVIEW_NEXT 1019
 
 #endif

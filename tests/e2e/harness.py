@@ -4,15 +4,16 @@ independent invocations run side by side.
 
     import harness
     r = harness.run(["/M:S"], text=b"HELLO WORLD.", select=(0, 5))
-    r.exit_code, r.boxes, r.dialog, r.selection, r.host_messages, r.errors
+    r.exit_code, r.boxes, r.dialog, r.preview, r.shown, r.selection, r.host_messages, r.errors
     r.text          # the host's final text, bytes
     r.tool_ini      # the tool's ini file after the run, bytes or None
     r.log           # the host's log: LogEntry(window, name, wparam, lparam, result, detail)
     results = harness.run_many([dict(switches=[...], text=...), ...])
 
 Environment: QUORVALE_BUILD (the Win32 build tree, default build/win32),
-QUORVALE_E2E_JOBS (prefixes used side by side), QUORVALE_E2E_KEEP=1 (keep
-every run's folder under <build>/e2e/runs).
+QUORVALE_E2E_JOBS (prefixes used side by side), QUORVALE_E2E_POOL (the
+folder of the prefixes and runs, default <build>/e2e), QUORVALE_E2E_KEEP=1
+(keep every run's folder under <pool>/runs).
 """
 import collections
 import concurrent.futures
@@ -59,7 +60,7 @@ def windows_path(path):
 
 
 def pool_dir():
-    path = os.path.join(build_dir(), "e2e")
+    path = os.environ.get("QUORVALE_E2E_POOL") or os.path.join(build_dir(), "e2e")
     os.makedirs(path, exist_ok=True)
     return path
 
@@ -101,6 +102,8 @@ class Result:
         self.exit_code = report.get("exit_code")
         self.boxes = report.get("boxes", [])
         self.dialog = report.get("dialog")
+        self.preview = report.get("preview")
+        self.shown = report.get("shown", [])
         self.selection = report.get("selection")
         self.host_messages = report.get("host_messages", [])
         self.elapsed_ms = report.get("elapsed_ms")
@@ -162,8 +165,12 @@ def _build_once():
 
 def run(switches=(), text=None, select=None, host_version=None, piece=None, refuse_map=None,
         host_ini=None, keywords=None, tool_ini=None, no_host=False, dialog=None, tool=None,
-        host_args=(), front_window=False, raw_tail=None, timeout=30, fake_output=False):
+        host_args=(), front_window=False, raw_tail=None, timeout=30, fake_output=False,
+        preview=None, preview_marks=None):
     """One invocation; text, host_ini, keywords and tool_ini are bytes or paths;
+    preview answers the preview of the conversion (ok, enter, cancel, close,
+    escape; run-in-host cancels it by default), reading at most preview_marks
+    of its changes;
     tool is the program in the tool's place (default: the real Quorvale.exe).
     With fake_output the tool is FakeTool (when no tool is named) and the
     lines it writes come back in the result's fake_output, split at tabs."""
@@ -195,6 +202,10 @@ def run(switches=(), text=None, select=None, host_version=None, piece=None, refu
         cmd.append("--no-host")
     if dialog:
         cmd += ["--dialog", dialog]
+    if preview:
+        cmd += ["--preview", preview]
+    if preview_marks is not None:
+        cmd += ["--preview-marks", str(preview_marks)]
     if tool:
         cmd += ["--tool-exe", tool]
     for knob in host_args:

@@ -8,6 +8,7 @@
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
+#include "TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,6 @@ constexpr const char kWideGreater[] = "\x81\x84";      // ＞
 constexpr const char kWideBar[] = "\x81\x62";          // ｜
 constexpr const char kWideSpace[] = "\x81\x40";        // full-width space
 constexpr const char kKanji[] = "\x8A\xBF";            // 漢
-
-inline std::string TempFile(const char* name) { return testing::TempDir() + name; }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");

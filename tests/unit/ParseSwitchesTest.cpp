@@ -11,6 +11,7 @@ namespace {
 
 struct Parsed {
     ToolOptions Options;
+    ToolExtras Extras;
     std::vector<TestHooks::BoxRecord> Boxes;
 };
 
@@ -21,7 +22,7 @@ Parsed Parse(const std::string& line) {
     tool.Link.HostWindow = reinterpret_cast<WindowHandle>(0x1234);
     tool.Args.SplitLine(line.c_str());
     EXPECT_TRUE(tool.ParseSwitches());
-    Parsed result{tool.Options, TestHooks::Boxes()};
+    Parsed result{tool.Options, tool.Extras, TestHooks::Boxes()};
     tool.Args.Free();
     TestHooks::Reset();
     return result;
@@ -96,6 +97,34 @@ TEST(ParseSwitches, Table) {
             EXPECT_EQ(box.Style, kBoxError);
             EXPECT_EQ(box.Owner, reinterpret_cast<void*>(0x1234));
         }
+    }
+}
+
+// The preview letter: off unless given, the last letter wins, beside the
+// other letters and the dialog; never a report.
+TEST(ParseSwitches, PreviewLetter) {
+    struct Row {
+        const char* Arguments;
+        int Preview;
+        const char* Flags;
+    };
+    const Row rows[] = {
+        {"", 0, "1 000000000"},
+        {"/M:S", 0, "0 000000000"},
+        {"/P", 1, "0 000000000"},
+        {"/p", 0, "0 000000000"},
+        {"/Pp", 0, "0 000000000"},
+        {"/pP", 1, "0 000000000"},
+        {"/M:L /IPK", 1, "0 100000100"},
+        {"/D /P", 1, "1 000000000"},
+        {"/P /Q", 1, "1 000000000"},   // Q is still reported and brings the dialog
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Arguments);
+        Parsed p = Parse(std::string("Quorvale.exe ") + r.Arguments);
+        EXPECT_EQ(p.Extras.Preview, r.Preview);
+        EXPECT_EQ(Flags(p.Options), r.Flags);
+        EXPECT_EQ(p.Boxes.size(), std::strchr(r.Arguments, 'Q') ? 1u : 0u);
     }
 }
 

@@ -2,6 +2,7 @@
 // stand-ins, cross-built the real Win32 calls under code page 932.
 #include "platform/Platform.h"
 #include "platform/TestHooks.h"
+#include "TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string TempPath(const char* name) {
-    std::string dir = testing::TempDir();
-    return dir + name;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -90,7 +86,7 @@ TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
 }
 
 TEST(Platform, ProfileStringFollowsTheIniRules) {
-    std::string path = TempPath("qv_platform_test.ini");
+    std::string path = TempFile("qv_platform_test.ini");
     WriteFile(path,
               "[other]\r\nInyouhu=no\r\n"
               "[ option ]\r\n  inYOUhu  =  \"> |\"  \r\nPlain= a b \r\nEmpty=\r\n");
@@ -114,13 +110,13 @@ TEST(Platform, ProfileStringFollowsTheIniRules) {
         EXPECT_EQ(n, std::strlen(c.Expected));
     }
     PlatformProfileString("Option", "Inyouhu", "fallback", out, sizeof out,
-                          TempPath("qv_missing.ini").c_str());
+                          TempFile("qv_missing.ini").c_str());
     EXPECT_STREQ(out, "fallback");
     std::remove(path.c_str());
 }
 
 TEST(Platform, ReadWholeFileAddsANul) {
-    std::string path = TempPath("qv_platform_read.bin");
+    std::string path = TempFile("qv_platform_read.bin");
     WriteFile(path, std::string("a\0b", 3));
     uint32_t size = 99;
     char* block = PlatformReadWholeFile(PlatformProcessHeap(), path.c_str(), &size);
@@ -128,7 +124,7 @@ TEST(Platform, ReadWholeFileAddsANul) {
     EXPECT_EQ(size, 3u);
     EXPECT_EQ(std::memcmp(block, "a\0b\0", 4), 0);
     PlatformFree(PlatformProcessHeap(), block);
-    EXPECT_EQ(PlatformReadWholeFile(PlatformProcessHeap(), TempPath("qv_none.bin").c_str(), &size),
+    EXPECT_EQ(PlatformReadWholeFile(PlatformProcessHeap(), TempFile("qv_none.bin").c_str(), &size),
               nullptr);
     EXPECT_EQ(size, 0u);
     std::remove(path.c_str());
