@@ -7,6 +7,7 @@
 #endif
 
 #include "app/CaseTool.h"
+#include "app/Texts.h"
 #include "convert/CaseMap.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
@@ -751,6 +752,12 @@ void SetPlainPassForTests(bool on) {
 }
 
 bool CaseTool::ConvertText(char*& text) {
+    // A keyword file whose table cannot be allocated stops the conversion,
+    // as a text that cannot be grown does.
+    if (Options.ProcessKeywordFile && !LoadKeywords()) {
+        PlatformMessageBox(Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
+        return false;
+    }
     uint32_t length = 0;
     if (g_PlainPass) {
         if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;

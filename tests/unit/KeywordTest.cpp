@@ -3,6 +3,8 @@
 // portable comparison; cross-built under Wine against CompareStringA.
 #include "ConvertTestSupport.h"
 
+#include "convert/WordIndex.h"
+
 #include <algorithm>
 #include <random>
 
@@ -193,7 +195,7 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
             }
             int32_t walked = t.WalkEntries(text.c_str());
             ASSERT_EQ(t.FindEntry(text.c_str()), walked) << "set " << set << " text " << text;
-            ASSERT_EQ(t.FindEntryBySearch(text.c_str()), walked) << "set " << set << " text " << text;
+            ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << "set " << set << " text " << text;
             matches += walked >= 0;
             ++total;
         }
@@ -202,26 +204,63 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     EXPECT_GT(matches, total / 5);
 }
 
-// The whole-word filter may refuse a word only on what it knows: a word
-// followed by a character that is not plain is left to the lookup, since the
-// locale's comparison can weigh it like a letter (under the real one the
-// long vowel mark repeats the letter before it: "b" + 0x815B equals "bb").
-TEST(KeywordMatch, WordFilterLeavesAnUnknownNextCharacterToTheLookup) {
+// The word index may refuse a word only on what it knows: a word followed
+// by a character that is not plain is left to the exact lookup when a
+// keyword goes on from it, since the locale's comparison can weigh that
+// character like a letter (under the real one the long vowel mark repeats
+// the letter before it: "b" + 0x815B equals "bb").
+TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
     KeywordFile table("bB\n", "qv_longvowel.kwd");
     KeywordTable& t = Keywords();
     t.Load();
-    EXPECT_TRUE(t.MayTakeWord("b\x81\x5B\x82\x50"));   // bー１
-    EXPECT_TRUE(t.MayTakeWord("b\x81\x40"));            // b and a full-width space
-    EXPECT_FALSE(t.MayTakeWord("b\x88\x9F"));           // a kanji equals no letter
-    EXPECT_FALSE(t.MayTakeWord("b 1"));                  // plain: refused at once
-    EXPECT_FALSE(t.MayTakeWord("b"));
-    EXPECT_TRUE(t.MayTakeWord("bb."));
+    ASSERT_NE(t.Words, nullptr);
+    struct Case {
+        const char* Text;
+        WordVerdict Verdict;
+    } cases[] = {
+        // bー１: unsure unless the platform knows the mark to be distinct
+        {"b\x81\x5B\x82\x50",
+         PlatformKeywordCharIsDistinct("\x81\x5B") ? WordVerdict::None : WordVerdict::Unsure},
+        {"b\x81\x40", WordVerdict::Unsure},             // b and a full-width space
+        {"b\x88\x9F", WordVerdict::None},               // a kanji equals no letter
+        {"b 1", WordVerdict::None},                      // plain: refused at once
+        {"b\x82\x50", WordVerdict::None},               // b１: a full-width digit is plain
+        {"b", WordVerdict::None},
+        {"bb.", WordVerdict::Entry},
+        {"\x82\x82\x82\x61\x81\x42", WordVerdict::Entry},   // ｂＢ、
+    };
+    for (const Case& c : cases) {
+        int32_t entry = -1;
+        uint32_t run = 0;
+        EXPECT_EQ(JudgeWordAt(*t.Words, c.Text, &entry, &run), c.Verdict) << c.Text;
+    }
+}
+
+// A keyword that reaches a character the comparison may do anything with
+// leaves every word on its path to the exact lookup, whether the word's own
+// letters are a key or not.
+TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
+    KeywordFile table("ab\x81\x45x\nabcd\n\x82\xA0z\n", "qv_otherpath.kwd");   // ab・x, あz
+    KeywordTable& t = Keywords();
+    t.Load();
+    struct Case {
+        const char* Text;
+        WordVerdict Verdict;
+    } cases[] = {
+        {"abcd ", WordVerdict::Unsure}, {"abc ", WordVerdict::Unsure}, {"ab ", WordVerdict::Unsure},
+        {"a ", WordVerdict::None},      {"ax ", WordVerdict::None},    {"zz ", WordVerdict::None},
+    };
+    for (const Case& c : cases) {
+        int32_t entry = -1;
+        uint32_t run = 0;
+        EXPECT_EQ(JudgeWordAt(*t.Words, c.Text, &entry, &run), c.Verdict) << c.Text;
+    }
 }
 
 // MatchKeyword against its definition: the walk's entry, taken unless a
 // letter follows its cut of the text or it is more than twice as long. The
-// whole-word filter of plain tables (MayTakeWord) may refuse only what the
-// definition refuses. Texts begin with a keyword's letters, cut or not, and
+// word index may refuse only what the definition refuses, and an entry it
+// names must be the one taken. Texts begin with a keyword's letters, cut or not, and
 // go on with letters, blanks or other characters.
 TEST(KeywordMatch, AgreesWithTheWalk) {
     std::mt19937 rng(20261220);
@@ -250,9 +289,14 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
                 expected = !IsLetterClass(ClassifyChar(text.c_str() + matched)) &&
                            std::strlen(entry) <= 2 * static_cast<size_t>(matched);
             }
-            if (!t.MayTakeWord(text.c_str())) {
+            int32_t judged = -1;
+            uint32_t run = 0;
+            const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
+            if (verdict == WordVerdict::None) {
                 ASSERT_FALSE(expected) << "set " << set << " text " << text;
                 ++refusedEarly;
+            } else if (verdict == WordVerdict::Entry) {
+                ASSERT_EQ(judged, walked) << "set " << set << " text " << text;
             }
             std::vector<char> buffer(2 * text.size() + 16, '\0');
             std::memcpy(buffer.data() + text.size() + 2, text.c_str(), text.size() + 1);
