@@ -3,6 +3,7 @@
 // portable comparison; cross-built under Wine against CompareStringA.
 #include "ConvertTestSupport.h"
 
+#include "app/Texts.h"
 #include "convert/WordIndex.h"
 
 #include <algorithm>
@@ -117,6 +118,45 @@ TEST(KeywordMatch, OverlappingCopiesAfterShrinking) {
         expected += "Ab SOME WORDS HERE, " + std::string(kKanji) + " ";
     }
     EXPECT_EQ(Convert(text, "/M:U/ZK"), expected);
+}
+
+// A keyword file that was read but whose table or index cannot be allocated
+// stops the conversion as out of memory, text untouched; one that cannot be
+// read at all is no keyword file.
+TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
+    KeywordFile file("Data\nNew York\n");
+    struct Case {
+        int FailingAllocation;   // 1: the file's block, 2: the lines, 3: the index
+        bool Converted;
+    } cases[] = {{1, true}, {2, false}, {3, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.FailingAllocation);
+        TestHooks::Reset();
+        ResetEngineStateForTests();
+        static CaseTool tool;
+        std::memset(&tool, 0, sizeof tool);
+        tool.Options = Options("/M:U/K");
+        tool.Link.Heap = PlatformCreateHeap();
+        tool.Link.HostWindow = TestWindow();
+        auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 14));
+        std::memcpy(text, "data new york", 14);
+        if (c.FailingAllocation) {
+            ASSERT_TRUE(TestHooks::FailAllocation(c.FailingAllocation));
+        }
+        EXPECT_EQ(tool.ConvertText(text), c.Converted);
+        if (c.Converted) {
+            EXPECT_STREQ(text, c.FailingAllocation == 1 ? "DATA NEW YORK" : "Data New York");
+            EXPECT_TRUE(TestHooks::Boxes().empty());
+        } else {
+            EXPECT_STREQ(text, "data new york");
+            ASSERT_EQ(TestHooks::Boxes().size(), 1u);
+            EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextNoMemory);
+            EXPECT_EQ(TestHooks::Boxes()[0].Owner, TestWindow());
+        }
+        PlatformDestroyHeap(tool.Link.Heap);
+        TestHooks::Reset();
+    }
+    ResetEngineStateForTests();
 }
 
 // The pieces random keywords and texts are built from: letters of both
