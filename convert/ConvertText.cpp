@@ -744,6 +744,14 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
 
 bool g_PlainPass = false;
 
+// A keyword file whose table cannot be allocated stops the conversion, as a
+// text that cannot be grown does.
+bool KeywordsReady(const ToolOptions& o, WindowHandle owner) {
+    if (!o.ProcessKeywordFile || LoadKeywords()) return true;
+    PlatformMessageBox(owner, kTextNoMemory, kAppName, kBoxError);
+    return false;
+}
+
 }  // namespace
 
 void SetPlainPassForTests(bool on) {
@@ -752,14 +760,9 @@ void SetPlainPassForTests(bool on) {
 }
 
 bool CaseTool::ConvertText(char*& text) {
-    // A keyword file whose table cannot be allocated stops the conversion,
-    // as a text that cannot be grown does.
-    if (Options.ProcessKeywordFile && !LoadKeywords()) {
-        PlatformMessageBox(Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
-        return false;
-    }
     uint32_t length = 0;
     if (g_PlainPass) {
+        if (!KeywordsReady(Options, Link.HostWindow)) return false;
         if (!PrepareWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
         PassPlace place{length, 2 * length + 2, true, true};
@@ -770,6 +773,7 @@ bool CaseTool::ConvertText(char*& text) {
     // 4L+10 bytes), but the text is converted where it stands, at the
     // block's start, until a keyword changes a length.
     if (!GrowWorkBuffer(Link.Heap, text, Link.HostWindow, length)) return false;
+    if (!KeywordsReady(Options, Link.HostWindow)) return false;
     ScanState s{0, 0, 0, 1, 0};
     PassPlace place{length, length, false, false};
     if (!RunPass<true>(text, s, Options, Link.IniPath, place))

@@ -89,19 +89,6 @@ const char* g_KeywordPath = nullptr;
 
 constexpr uint32_t kMaxPlain = 255;   // plain prefixes are cut here (the cut counts as "other")
 
-// What follows a plain prefix.
-enum NextKind : uint8_t {
-    kNextEnd = 0,       // the end of the string
-    kNextInert = 1,     // a kana or kanji: never equal to a plain character
-    kNextOther = 2,     // anything else: the comparison may do anything with it
-};
-
-inline NextKind KindAt(const unsigned char* p) {
-    if (p[0] == 0) return kNextEnd;
-    if (!IsDoubleBytePair(reinterpret_cast<const char*>(p))) return kNextOther;
-    return IsKanaOrKanjiCode(static_cast<unsigned>(p[0]) << 8 | p[1]) ? kNextInert : kNextOther;
-}
-
 // Carves typed arrays out of one zero-filled block.
 struct Carver {
     char* Next;
@@ -201,7 +188,7 @@ struct KeywordIndex {
                 // a character the platform knows to be distinct; behind any
                 // other the comparison may weigh it like a plain one.
                 unsigned fold;
-                return WordNextAt(p, &fold) == kWordNextOther ? FindByCount(text) : best;
+                return NextKindAt(p, &fold) == kNextOther ? FindByCount(text) : best;
             }
             uint32_t a = lo, b = hi;
             while (a < b) {
@@ -235,15 +222,17 @@ uint32_t KeyLengthOf(const KeywordIndex* x, uint32_t e) {
 
 // Fills the word index of the entries (see WordIndex.h) into the arrays
 // carved for it: records for at most one key per entry.
-void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint64_t* prefixes) {
+void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint64_t* keyFilter,
+                    uint64_t* prefixes) {
     WordIndex& w = x->Words;
     uint32_t used = 0;
-    for (uint32_t e = 0; e < x->Count; ++e) {
+    for (uint32_t pos = 0; pos < x->Count; ++pos) {
+        const uint32_t e = x->Order[pos];
         const uint32_t length = KeyLengthOf(x, e);
         const char* fold = reinterpret_cast<const char*>(x->Folds + x->FoldAt[e]);
         for (uint32_t d = 1; d < length && d <= WordIndex::kMaxLetters; ++d) {
             const uint64_t h = WordIndex::Hash(fold, d);
-            prefixes[h >> w.PrefixShift] |= WordIndex::PrefixBits(h);
+            prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
         }
         if (length == 0) {
             if (x->FoldLength[e] == 0 && x->Next[e] == kNextOther) w.OtherAtStart = true;
@@ -257,18 +246,21 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
             uint32_t slot = WordIndex::FirstSlot(h, w.SlotMask);
             while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
             r = &records[used];
-            *r = WordRecord{-1, -1, 0, e, static_cast<uint16_t>(length), 0};
+            *r = WordRecord{-1, -1, 0, e, 0, 0, static_cast<uint8_t>(length), 0};
             slots[2 * slot] = WordIndex::Tag(h);
             slots[2 * slot + 1] = ++used;
+            keyFilter[h >> w.KeyShift] |= WordIndex::FilterBits(h);
         }
         const auto entry = static_cast<int32_t>(e);
         if (x->FoldLength[e] > length) {
             r->NonLetters |= NonLetterBit(static_cast<unsigned char>(fold[length]));
-            if (r->FirstLonger < 0) r->FirstLonger = entry;   // entries come in the table's order
+            if (r->FirstLonger < 0 || entry < r->FirstLonger) r->FirstLonger = entry;
         } else if (x->Next[e] == kNextEnd) {
-            r->Best = entry;
+            r->Best = std::max(r->Best, entry);
         } else if (x->Next[e] == kNextInert) {
-            r->Flags |= WordRecord::kInertHere;
+            // They lie side by side in Order.
+            if (r->InertCount == 0) r->InertAt = pos;
+            if (r->InertCount != 0xFFFF) ++r->InertCount;
         } else {
             r->Flags |= WordRecord::kOtherHere | WordRecord::kOtherOnPath;
             w.OtherLengths |= uint64_t{1} << (length - 1);
@@ -302,12 +294,15 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     }
     uint64_t slots = 16;
     while (slots < 2 * uint64_t{count}) slots *= 2;
-    uint32_t prefixLog2 = 1;   // at least eight bits per prefix, at least two words
+    // The filters: at least eight bits per key and per prefix, at least two
+    // words each.
+    uint32_t keyLog2 = 1, prefixLog2 = 1;
+    while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
     while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
     const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 7 +
                           Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
                           Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
-                          (uint64_t{8} << prefixLog2);
+                          (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
     if (size > 0xFFFFFFF0u) return nullptr;
     char* block = static_cast<char*>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(size)));
     if (!block) return nullptr;
@@ -328,6 +323,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     x->Folds = c.Take<uint8_t>(plainTotal);
     auto* records = c.Take<WordRecord>(count);
     auto* slotArray = c.Take<uint32_t>(slots * 2);
+    auto* keyFilter = c.Take<uint64_t>(uint64_t{1} << keyLog2);
     auto* prefixArray = c.Take<uint64_t>(uint64_t{1} << prefixLog2);
 
     uint32_t offset = 0;
@@ -343,8 +339,9 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
             ++n;
         }
         x->FoldLength[i] = static_cast<uint8_t>(n);
-        uint32_t dummy;
-        x->Next[i] = (n == kMaxPlain && FoldPlain(p, &dummy) != 0) ? kNextOther : KindAt(p);
+        unsigned next;
+        const NextKind kind = NextKindAt(p, &next);
+        x->Next[i] = kind == kNextPlain ? kNextOther : kind;   // plain only behind the cut
         if (x->Next[i] != kNextEnd) x->AllPlain = false;
         x->Chars[i] = CountChars(entries[i]);
         x->Bytes[i] = static_cast<uint32_t>(std::strlen(entries[i]));
@@ -383,13 +380,18 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     w.Slots = slotArray;
     w.SlotMask = static_cast<uint32_t>(slots - 1);
     w.Records = records;
+    w.KeyFilter = keyFilter;
+    w.KeyShift = 64 - keyLog2;
+    w.Count = count;
+    w.Order = x->Order;
     w.Folds = x->Folds;
     w.FoldAt = x->FoldAt;
+    w.FoldLength = x->FoldLength;
     w.Prefixes = prefixArray;
     w.PrefixShift = 64 - prefixLog2;
     w.OtherLengths = 0;
     w.OtherAtStart = false;
-    BuildWordIndex(x, slotArray, records, prefixArray);
+    BuildWordIndex(x, slotArray, records, keyFilter, prefixArray);
     return x;
 }
 
@@ -535,7 +537,7 @@ WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, ui
     *runBytes = static_cast<uint32_t>(reinterpret_cast<const char*>(p) - text);
     if (letters == 0) return WordVerdict::Unsure;
     unsigned fold;
-    const WordNext next = WordNextAt(p, &fold);
+    const NextKind next = NextKindAt(p, &fold);
     return w.Judge(folded, letters, WordIndex::Steps(folded, letters), next, fold, entry, compare);
 }
 

@@ -39,12 +39,14 @@
 #include "convert/CharClass.h"
 #include "platform/Platform.h"
 
-// What follows W.
-enum WordNext : uint8_t {
-    kWordNextPlain,   // printable ASCII (0x20-0x7E) or a full-width digit: not a letter
-    kWordNextInert,   // the end of the text, a kana, a kanji or a character the platform
-                      // knows to be distinct: equal to no plain character
-    kWordNextOther,   // anything else: the comparison may ignore it or weigh it like a letter
+// What follows a run of characters: a word's letters in the text, or an
+// entry's plain prefix.
+enum NextKind : uint8_t {
+    kNextPlain,   // printable ASCII (0x20-0x7E) or a full-width digit: behind a word, not a letter
+    kNextEnd,     // the end of the string
+    kNextInert,   // a kana, a kanji or a character the platform knows to be distinct:
+                  // equal to no plain character
+    kNextOther,   // anything else: the comparison may ignore it or weigh it like a letter
 };
 
 enum class WordVerdict : uint8_t {
@@ -82,17 +84,15 @@ inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
     return 0;
 }
 
-// The kind of the character at `p`, which is not a letter; `fold` receives
-// the fold of a plain one.
-inline WordNext WordNextAt(const unsigned char* p, unsigned* fold) {
+// The kind of the character at `p`; `fold` receives the fold of a plain one.
+inline NextKind NextKindAt(const unsigned char* p, unsigned* fold) {
     uint32_t width;
     *fold = FoldPlain(p, &width);
-    if (*fold != 0) return kWordNextPlain;
-    if (p[0] == 0) return kWordNextInert;
+    if (*fold != 0) return kNextPlain;
+    if (p[0] == 0) return kNextEnd;
     if (IsDoubleBytePair(reinterpret_cast<const char*>(p)) && IsKanaOrKanjiCode(p[0] << 8 | p[1]))
-        return kWordNextInert;
-    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kWordNextInert
-                                                                           : kWordNextOther;
+        return kNextInert;
+    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kNextInert : kNextOther;
 }
 
 // The plain characters that are not letters (0x20-0x40, 0x5B-0x60, 0x7B-0x7E)
@@ -108,25 +108,35 @@ struct WordRecord {
                            // with a character that is not a letter, or -1
     uint64_t NonLetters;   // those characters (NonLetterBit)
     uint32_t KeyEntry;     // an entry whose key this is (its fold holds the key's letters)
-    uint16_t KeyLength;
-    uint16_t Flags;        // kInertHere, kOtherOnPath
+    uint32_t InertAt;      // the entries whose P is the key with a kana or kanji behind it:
+    uint16_t InertCount;   // InertCount of them from Order[InertAt] (at most 0xFFFF counted)
+    uint8_t KeyLength;
+    uint8_t Flags;         // kOtherHere, kOtherOnPath
 
-    static constexpr uint16_t kInertHere = 1;    // an entry's P is the key, a kana or kanji follows
-    static constexpr uint16_t kOtherHere = 2;    // an entry's P is the key, another character follows
-    static constexpr uint16_t kOtherOnPath = 4;  // kOtherHere here or at a key that begins this one
+    static constexpr uint8_t kOtherHere = 1;     // an entry's P is the key, another character follows
+    static constexpr uint8_t kOtherOnPath = 2;   // kOtherHere here or at a key that begins this one
 };
 
 struct WordIndex {
     static constexpr uint32_t kMaxLetters = 64;   // longer words are left to the exact lookup
+    static constexpr uint32_t kInertCompares = 8;  // more entries with a kana behind a key: unsure
+    static constexpr uint32_t kLongerCompares = 16; // more entries that go on from a word: unsure
 
     // The keys in an open-addressed table of pairs {tag, 1 + record} (0 is
-    // free), at most half full.
+    // free), at most half full, with a bit filter in front of it: two bits
+    // per key in one 64-bit word.
     const uint32_t* Slots;
     uint32_t SlotMask;
     const WordRecord* Records;
-    // The folds of the entries (see KeywordIndex), to check a key.
+    const uint64_t* KeyFilter;
+    uint32_t KeyShift;      // 64 - log2 of its words
+    // The entries by fold and their folds (see KeywordIndex): to check a
+    // key, and to find the few entries that go on from a word.
+    uint32_t Count;
+    const uint32_t* Order;
     const uint8_t* Folds;
     const uint32_t* FoldAt;
+    const uint8_t* FoldLength;
     // Two bits, in one 64-bit word, per run of letters that a longer key
     // begins with.
     const uint64_t* Prefixes;
@@ -161,13 +171,15 @@ struct WordIndex {
 
     static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h) | 1; }
     static uint32_t FirstSlot(uint64_t h, uint32_t mask) { return static_cast<uint32_t>(h >> 20) & mask; }
-    static uint64_t PrefixBits(uint64_t h) { return uint64_t{1} << (h & 63) | uint64_t{1} << ((h >> 6) & 63); }
-
-    bool IsPrefix(uint64_t h) const {
-        const uint64_t bits = PrefixBits(h);
-        return (Prefixes[h >> PrefixShift] & bits) == bits;
+    static uint64_t FilterBits(uint64_t h) { return uint64_t{1} << (h & 63) | uint64_t{1} << ((h >> 6) & 63); }
+    static bool InFilter(const uint64_t* filter, uint32_t shift, uint64_t h) {
+        const uint64_t bits = FilterBits(h);
+        return (filter[h >> shift] & bits) == bits;
     }
+
+    bool IsPrefix(uint64_t h) const { return InFilter(Prefixes, PrefixShift, h); }
     const WordRecord* Find(const char* folded, uint32_t letters, uint64_t h) const {
+        if (!InFilter(KeyFilter, KeyShift, h)) return nullptr;
         const uint32_t tag = Tag(h);
         for (uint32_t slot = FirstSlot(h, SlotMask);; slot = (slot + 1) & SlotMask) {
             const uint32_t t = Slots[2 * slot];
@@ -178,6 +190,30 @@ struct WordIndex {
                 return &r;
         }
     }
+    // The positions in Order of the entries whose fold begins with the
+    // word's: [*lo, *hi).
+    void FoldRange(const char* folded, uint32_t letters, uint32_t* lo, uint32_t* hi) const {
+        auto before = [&](uint32_t pos, bool orEqual) {   // the fold at pos sorts before the word's
+            const uint32_t e = Order[pos], n = FoldLength[e] < letters ? FoldLength[e] : letters;
+            const int d = std::memcmp(Folds + FoldAt[e], folded, n);
+            return d != 0 ? d < 0 : orEqual || n < letters;
+        };
+        uint32_t a = 0, b = Count;
+        while (a < b) {
+            const uint32_t mid = a + (b - a) / 2;
+            if (before(mid, false)) a = mid + 1;
+            else b = mid;
+        }
+        *lo = a;
+        b = Count;
+        while (a < b) {
+            const uint32_t mid = a + (b - a) / 2;
+            if (before(mid, true)) a = mid + 1;
+            else b = mid;
+        }
+        *hi = a;
+    }
+
     // True when a key shorter than the word (its first letters) has
     // kOtherHere.
     bool OtherBefore(const char* folded, uint32_t letters) const {
@@ -197,18 +233,39 @@ struct WordIndex {
     // against an entry (negative, 0 or positive), asked only where a longer
     // entry may be equal.
     template <typename CompareText>
-    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t steps, WordNext next, unsigned nextFold,
+    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t steps, NextKind next, unsigned nextFold,
                       int32_t* entry, CompareText compareText) const {
         if (OtherAtStart) return WordVerdict::Unsure;
         const uint64_t h = Finish(steps, letters);
         const WordRecord* r = Find(folded, letters, h);
         if (r ? (r->Flags & WordRecord::kOtherOnPath) != 0 : OtherLengths != 0 && OtherBefore(folded, letters))
             return WordVerdict::Unsure;
-        if (next == kWordNextOther) {
-            if (r && (r->NonLetters != 0 || (r->Flags & WordRecord::kInertHere))) return WordVerdict::Unsure;
-            if (IsPrefix(h)) return WordVerdict::Unsure;
-        } else if (r && next == kWordNextInert) {
-            if (r->Flags & WordRecord::kInertHere) return WordVerdict::Unsure;
+        if (next == kNextOther) {
+            // Any entry that goes on from W may be equal: a few are compared.
+            // An equal one sorts after the entry that ends at W; when none
+            // is equal, that entry is the answer all the same.
+            if ((r && (r->NonLetters != 0 || r->InertCount != 0)) || IsPrefix(h)) {
+                uint32_t lo, hi;
+                FoldRange(folded, letters, &lo, &hi);
+                if (hi - lo > kLongerCompares) return WordVerdict::Unsure;
+                for (uint32_t pos = lo; pos < hi; ++pos) {
+                    const uint32_t e = Order[pos];
+                    // The entries of W's fold that end there are equal, the last of them Best.
+                    if (r && r->Best >= 0 && FoldLength[e] == letters && e <= static_cast<uint32_t>(r->Best))
+                        continue;
+                    if (compareText(static_cast<int32_t>(e)) == 0) return WordVerdict::Unsure;
+                }
+            }
+        } else if (next != kNextPlain) {
+            // Behind the end, a kana or a kanji only the entries that go on
+            // from W with a kana or kanji may be equal. Each sorts after the
+            // entry that ends at W; when none is equal, the entry that ends
+            // at W is the answer all the same.
+            if (r && r->InertCount != 0) {
+                if (r->InertCount > kInertCompares) return WordVerdict::Unsure;
+                for (uint32_t k = 0; k < r->InertCount; ++k)
+                    if (compareText(static_cast<int32_t>(Order[r->InertAt + k])) == 0) return WordVerdict::Unsure;
+            }
         } else if (r && (r->NonLetters & NonLetterBit(nextFold)) != 0 && compareText(r->FirstLonger) >= 0) {
             return WordVerdict::Unsure;
         }
@@ -234,7 +291,7 @@ struct WordIndex {
             std::memcpy(folded + at, &chunk, 8);
         }
         unsigned fold;
-        const WordNext next = WordNextAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
+        const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
         return Judge(folded, letters, steps, next, fold, entry, compareText);
     }
 };

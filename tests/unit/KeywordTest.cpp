@@ -126,9 +126,9 @@ TEST(KeywordMatch, OverlappingCopiesAfterShrinking) {
 TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
     KeywordFile file("Data\nNew York\n");
     struct Case {
-        int FailingAllocation;   // 1: the file's block, 2: the lines, 3: the index
+        int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: the lines, 4: the index
         bool Converted;
-    } cases[] = {{1, true}, {2, false}, {3, false}, {0, true}};
+    } cases[] = {{2, true}, {3, false}, {4, false}, {0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
@@ -145,7 +145,7 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
         }
         EXPECT_EQ(tool.ConvertText(text), c.Converted);
         if (c.Converted) {
-            EXPECT_STREQ(text, c.FailingAllocation == 1 ? "DATA NEW YORK" : "Data New York");
+            EXPECT_STREQ(text, c.FailingAllocation == 2 ? "DATA NEW YORK" : "Data New York");
             EXPECT_TRUE(TestHooks::Boxes().empty());
         } else {
             EXPECT_STREQ(text, "data new york");
@@ -244,27 +244,29 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     EXPECT_GT(matches, total / 5);
 }
 
-// The word index may refuse a word only on what it knows: a word followed
-// by a character that is not plain is left to the exact lookup when a
-// keyword goes on from it, since the locale's comparison can weigh that
-// character like a letter (under the real one the long vowel mark repeats
-// the letter before it: "b" + 0x815B equals "bb").
+// The word index may refuse a word only on what it knows: behind a word
+// followed by a character that is not plain, the entries that go on from it
+// are compared, since the locale's comparison can weigh that character like
+// a letter (under the real one the long vowel mark repeats the letter before
+// it: "b" + 0x815B equals "bb"); one that is equal leaves the word to the
+// exact lookup.
 TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
     KeywordFile table("bB\n", "qv_longvowel.kwd");
     KeywordTable& t = Keywords();
     t.Load();
     ASSERT_NE(t.Words, nullptr);
+    auto equalToBb = [](const char* text) {
+        return CompareTextWithKeyword(text, "bB") == 0 ? WordVerdict::Unsure : WordVerdict::None;
+    };
     struct Case {
         const char* Text;
         WordVerdict Verdict;
     } cases[] = {
-        // bー１: unsure unless the platform knows the mark to be distinct
-        {"b\x81\x5B\x82\x50",
-         PlatformKeywordCharIsDistinct("\x81\x5B") ? WordVerdict::None : WordVerdict::Unsure},
-        {"b\x81\x40", WordVerdict::Unsure},             // b and a full-width space
-        {"b\x88\x9F", WordVerdict::None},               // a kanji equals no letter
-        {"b 1", WordVerdict::None},                      // plain: refused at once
-        {"b\x82\x50", WordVerdict::None},               // b１: a full-width digit is plain
+        {"b\x81\x5B\x82\x50", equalToBb("b\x81\x5B")},   // bー１
+        {"b\x81\x40", equalToBb("b\x81\x40")},             // b and a full-width space
+        {"b\x88\x9F", WordVerdict::None},                  // a kanji equals no letter
+        {"b 1", WordVerdict::None},                         // plain: refused at once
+        {"b\x82\x50", WordVerdict::None},                  // b１: a full-width digit is plain
         {"b", WordVerdict::None},
         {"bb.", WordVerdict::Entry},
         {"\x82\x82\x82\x61\x81\x42", WordVerdict::Entry},   // ｂＢ、
@@ -280,7 +282,7 @@ TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
 // leaves every word on its path to the exact lookup, whether the word's own
 // letters are a key or not.
 TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
-    KeywordFile table("ab\x81\x45x\nabcd\n\x82\xA0z\n", "qv_otherpath.kwd");   // ab・x, あz
+    KeywordFile table("ab\x81\x40x\nabcd\n\x82\xA0z\n", "qv_otherpath.kwd");   // ab, full-width space, x; あz
     KeywordTable& t = Keywords();
     t.Load();
     struct Case {
