@@ -117,10 +117,9 @@ struct KeywordIndex {
     uint32_t* FoldAt;
     uint8_t* FoldLength;
     uint8_t* Next;
-    bool AllPlain;            // every entry consists of plain characters only
     // The entries by fold (a fold before its extensions), then by what
     // follows it, then by place; RunLast at a position: the last entry with
-    // the same fold there.
+    // the same fold and the same kind behind it.
     uint32_t* Order;
     uint32_t* RunLast;
     // The entries by character count, ascending within a count: count g
@@ -161,52 +160,79 @@ struct KeywordIndex {
         return best;
     }
 
-    // The walk's answer for a table of plain entries, by folds (see the top
-    // of this file).
+    // True when an entry before `limit` sorts after its cut of the text:
+    // in each character count, the last entry before `limit` tells.
+    bool AnyAfterTextBefore(const char* text, uint32_t limit) const {
+        for (uint32_t g = 0; g < GroupCount; ++g) {
+            const uint32_t* first = GroupMembers + GroupStart[g];
+            const uint32_t* below = std::lower_bound(first, static_cast<const uint32_t*>(GroupMembers + GroupStart[g + 1]), limit);
+            if (below != first && Compare(text, below[-1]) < 0) return true;
+        }
+        return false;
+    }
+
+    // The first position in [lo, hi) where `past` holds (it holds from
+    // there on).
+    template <typename Past>
+    static uint32_t FirstWhere(uint32_t lo, uint32_t hi, Past past) {
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (past(mid)) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    }
+
+    // The walk's answer by folds (see the top of this file): the entries
+    // sorted by fold are narrowed to those whose fold begins T's. Those of
+    // plain characters alone that end on T's path are equal; the others
+    // that may be equal are compared, at most kMaxCompared of them (else the
+    // lookup by character count decides). With any of them compared, an
+    // entry that sorts after its cut of the text may stand before the
+    // answer, which is then checked.
+    static constexpr uint32_t kMaxCompared = 32;
     int32_t FindByFold(const char* text) const {
         const auto* p = reinterpret_cast<const unsigned char*>(text);
-        uint32_t lo = 0, hi = Count;
+        uint32_t lo = 0, hi = Count, compared = 0;
         int32_t best = -1;
+        auto compare = [&](uint32_t from, uint32_t to) {
+            for (uint32_t pos = from; pos < to; ++pos) {
+                const uint32_t e = Order[pos];
+                if (static_cast<int32_t>(e) > best && Compare(text, e) == 0) best = static_cast<int32_t>(e);
+            }
+        };
         for (uint32_t depth = 0;; ++depth) {
             // The range holds the entries whose fold begins with T's first
-            // `depth` folds; those of exactly that many come first.
-            if (FoldLength[Order[lo]] == depth) {
-                best = std::max(best, static_cast<int32_t>(RunLast[lo]));
-                uint32_t a = lo, b = hi;
-                while (a < b) {
-                    const uint32_t mid = a + (b - a) / 2;
-                    if (FoldLength[Order[mid]] == depth) a = mid + 1;
-                    else b = mid;
-                }
-                lo = a;
-            }
-            if (lo == hi) return best;
+            // `depth` folds; those of exactly that many come first, by what
+            // follows the fold: [lo, inert) the end, [inert, other) a kana or
+            // kanji, [other, longer) anything else.
+            const uint32_t longer = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldLength[Order[pos]] != depth; });
+            const uint32_t inert = FirstWhere(lo, longer, [&](uint32_t pos) { return Next[Order[pos]] != kNextEnd; });
+            const uint32_t other = FirstWhere(inert, longer, [&](uint32_t pos) { return Next[Order[pos]] == kNextOther; });
+            if (inert != lo) best = std::max(best, static_cast<int32_t>(RunLast[lo]));
             uint32_t width;
             const unsigned c = FoldPlain(p, &width);
-            if (c == 0) {
-                // No longer entry is equal behind the end, a kana, a kanji or
-                // a character the platform knows to be distinct; behind any
-                // other the comparison may weigh it like a plain one.
-                unsigned fold;
-                return NextKindAt(p, &fold) == kNextOther ? FindByCount(text) : best;
+            unsigned fold;
+            const NextKind next = c != 0 ? kNextPlain : NextKindAt(p, &fold);
+            // A kana or kanji behind the fold equals no plain character of
+            // the text; the deeper entries are plain there, and may equal
+            // only a character that is not plain and not distinct.
+            uint32_t from = c != 0 ? other : inert, to = longer;
+            if (next == kNextOther) to = hi;
+            if (from != to) {
+                compared += to - from;
+                if (compared > kMaxCompared) return FindByCount(text);
+                compare(from, to);
             }
-            uint32_t a = lo, b = hi;
-            while (a < b) {
-                const uint32_t mid = a + (b - a) / 2;
-                if (FoldOf(mid, depth) < c) a = mid + 1;
-                else b = mid;
-            }
-            lo = a;
-            b = hi;
-            while (a < b) {
-                const uint32_t mid = a + (b - a) / 2;
-                if (FoldOf(mid, depth) <= c) a = mid + 1;
-                else b = mid;
-            }
-            hi = a;
-            if (lo == hi) return best;
+            if (c == 0 || longer == hi) break;
+            lo = FirstWhere(longer, hi, [&](uint32_t pos) { return FoldOf(pos, depth) >= c; });
+            hi = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldOf(pos, depth) > c; });
+            if (lo == hi) break;
             p += width;
         }
+        if (compared != 0 && best >= 0 && AnyAfterTextBefore(text, static_cast<uint32_t>(best)))
+            return FindByCount(text);
+        return best;
     }
 };
 
@@ -327,7 +353,6 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     auto* prefixArray = c.Take<uint64_t>(uint64_t{1} << prefixLog2);
 
     uint32_t offset = 0;
-    x->AllPlain = true;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
         uint32_t width, n = 0;
@@ -342,7 +367,6 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         unsigned next;
         const NextKind kind = NextKindAt(p, &next);
         x->Next[i] = kind == kNextPlain ? kNextOther : kind;   // plain only behind the cut
-        if (x->Next[i] != kNextEnd) x->AllPlain = false;
         x->Chars[i] = CountChars(entries[i]);
         x->Bytes[i] = static_cast<uint32_t>(std::strlen(entries[i]));
         x->Order[i] = i;
@@ -372,7 +396,8 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         return a < b;
     });
     for (uint32_t i = count; i-- > 0;) {
-        const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0;
+        const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
+                                x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
         x->RunLast[i] = sameAsNext ? x->RunLast[i + 1] : x->Order[i];
     }
 
@@ -493,7 +518,7 @@ int32_t KeywordTable::WalkEntries(const char* text) const {
 int32_t KeywordTable::FindEntry(const char* text) const {
     if (EntryCount == 0) return -1;
     if (!Index) return WalkEntries(text);
-    return Index->AllPlain ? Index->FindByFold(text) : Index->FindByCount(text);
+    return Index->FindByFold(text);
 }
 
 int32_t KeywordTable::FindEntryByCount(const char* text) const {
