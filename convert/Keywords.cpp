@@ -15,18 +15,24 @@
 //   the entries equal to their cut, and in each count only the last entry
 //   below F can be that one. This holds for any comparison that orders the
 //   entries; it costs a few comparisons per character count.
-// - By folds, for a table of plain entries only. An entry's plain prefix is
-//   its leading characters of printable ASCII (0x20-0x7E), full-width Latin
-//   letters and full-width digits, folded to ASCII lower case (FoldPlain).
-//   Two such characters compare equal exactly when their folds are equal,
-//   and each is one unit of the comparison. An entry of plain characters
-//   alone is then equal to its cut of T exactly when its fold begins T's, and
-//   the answer is the largest such index: no entry before it sorts after its
-//   own cut of T (it is equal to it, or first differs from it at a plain
-//   character where it is the smaller). The entries sorted by fold are
-//   narrowed character by character to those that begin T's fold, with no
-//   comparison, unless T's plain characters end in one that the locale's
-//   comparison may weigh like a letter; the first lookup decides then.
+// - By folds. An entry's plain prefix is its leading characters of
+//   printable ASCII (0x20-0x7E), full-width Latin letters and full-width
+//   digits, folded to ASCII lower case (FoldPlain). Two such characters
+//   compare equal exactly when their folds are equal, and each is one unit
+//   of the comparison. An entry of plain characters alone is then equal to
+//   its cut of T exactly when its fold begins T's. An entry whose plain
+//   prefix leaves T's path at a plain character is not equal; nor is one that
+//   goes on with a kana or kanji where T has a plain character. The entries
+//   sorted by fold are narrowed character by character to those on T's
+//   path; the plain ones that end there are equal without a comparison, the
+//   few others that may be equal are compared. When no entry was compared,
+//   the largest equal index is the answer: no entry before it sorts after
+//   its own cut of T (it first differs from T at a plain character where it
+//   is the smaller, or at a kana or kanji standing against a plain
+//   character, which the comparison weighs before anything behind it).
+//   Otherwise one comparison per character count checks that the walk does
+//   not stop before it; when it may, or when too many entries would have to
+//   be compared, the lookup by character count decides.
 //
 // Most word starts never get here: the word index (WordIndex.h) settles a
 // word by its folded letters and the character behind them.
@@ -206,10 +212,13 @@ struct KeywordIndex {
             // `depth` folds; those of exactly that many come first, by what
             // follows the fold: [lo, inert) the end, [inert, other) a kana or
             // kanji, [other, longer) anything else.
-            const uint32_t longer = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldLength[Order[pos]] != depth; });
-            const uint32_t inert = FirstWhere(lo, longer, [&](uint32_t pos) { return Next[Order[pos]] != kNextEnd; });
-            const uint32_t other = FirstWhere(inert, longer, [&](uint32_t pos) { return Next[Order[pos]] == kNextOther; });
-            if (inert != lo) best = std::max(best, static_cast<int32_t>(RunLast[lo]));
+            uint32_t longer = lo, inert = lo, other = lo;
+            if (FoldLength[Order[lo]] == depth) {
+                longer = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldLength[Order[pos]] != depth; });
+                inert = FirstWhere(lo, longer, [&](uint32_t pos) { return Next[Order[pos]] != kNextEnd; });
+                other = FirstWhere(inert, longer, [&](uint32_t pos) { return Next[Order[pos]] == kNextOther; });
+                if (inert != lo) best = std::max(best, static_cast<int32_t>(RunLast[lo]));
+            }
             uint32_t width;
             const unsigned c = FoldPlain(p, &width);
             unsigned fold;

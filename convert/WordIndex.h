@@ -18,19 +18,25 @@
 //   its first character): the comparison may do anything with it.
 // A keyword whose key is shorter than W and that ends there or goes on with
 // a kana or kanji is never equal (a letter follows it, or the kana stands
-// against a letter), and no longer one is equal where X is the end of the
-// text, a kana, a kanji or a character the platform knows to be distinct.
+// against a letter), and no longer one that goes on with a plain character
+// is equal where X is the end of the text, a kana, a kanji or a character
+// the platform knows to be distinct.
 //
-// Where a longer keyword may be equal, one comparison often settles it all
+// Where a longer keyword may be equal, a few comparisons often settle it all
 // the same: when the text sorts before the first keyword that goes on from
 // W with a character that is not a letter, the walk over the table stops
-// there, and only the keyword that ends at W is left. Otherwise, and
-// wherever the index is not sure, the exact lookup decides.
+// there; behind the end, a kana or a kanji, and behind a character the
+// comparison may weigh like a letter, the few keywords that go on from W are
+// compared, and when none is equal only the keyword that ends at W is left
+// (each of them sorts after it, and no keyword before it sorts after its cut
+// of the text). Otherwise, and wherever the index is not sure, the exact
+// lookup decides.
 //
 // The index is one open-addressed map from each key to its record, with a
-// bit filter of the keys' shorter prefixes beside it (asked only behind a
-// character that may be weighed like a letter). A word the map does not
-// know is taken by no keyword.
+// bit filter of the keys in front of it and one of the keys' shorter
+// prefixes beside it (asked only behind a character that may be weighed
+// like a letter). A word the map does not know is taken by no keyword,
+// unless the comparison may do anything on its path.
 #pragma once
 
 #include <cstdint>
