@@ -128,6 +128,10 @@ struct KeywordIndex {
     // the same fold and the same kind behind it.
     uint32_t* Order;
     uint32_t* RunLast;
+    // At each position of Order, the entry's first eight folds, the first in
+    // the top byte, zeros behind a shorter fold: the first depths of the
+    // narrowing compare these alone.
+    uint64_t* Head;
     // The entries by character count, ascending within a count: count g
     // holds GroupMembers[GroupStart[g], GroupStart[g + 1]).
     uint32_t GroupCount;
@@ -207,13 +211,39 @@ struct KeywordIndex {
                 if (static_cast<int32_t>(e) > best && Compare(text, e) == 0) best = static_cast<int32_t>(e);
             }
         };
-        for (uint32_t depth = 0;; ++depth) {
+        uint64_t head = 0;   // T's folds so far, as in Head
+        uint32_t depth = 0;
+        // T's first run of letters: where the comparison may do anything on
+        // no key of it, the entries that end inside it are the keys it
+        // begins with, and the narrowing starts behind it.
+        char folded[WordIndex::kMaxLetters];
+        uint32_t letters = 0;
+        const unsigned char* q = p;
+        for (uint32_t width; letters < WordIndex::kMaxLetters; q += width) {
+            const unsigned f = FoldPlain(q, &width);
+            if (f - 'a' >= 26u) break;
+            folded[letters++] = static_cast<char>(f);
+        }
+        if (letters >= 2 && letters < WordIndex::kMaxLetters && !Words.OtherAtStart &&
+            (Words.OtherLengths & ((uint64_t{1} << (letters - 1)) - 1)) == 0) {
+            for (uint32_t d = 1; d < letters; ++d) {
+                const WordRecord* r = Words.Find(folded, d, WordIndex::Hash(folded, d));
+                if (r && r->Best > best) best = r->Best;
+            }
+            Words.FoldRange(folded, letters, &lo, &hi);
+            if (lo == hi) return best;
+            for (uint32_t k = 0; k < letters && k < 8; ++k)
+                head |= uint64_t{static_cast<unsigned char>(folded[k])} << (56 - 8 * k);
+            depth = letters;
+            p = q;
+        }
+        for (;; ++depth) {
             // The range holds the entries whose fold begins with T's first
             // `depth` folds; those of exactly that many come first, by what
             // follows the fold: [lo, inert) the end, [inert, other) a kana or
             // kanji, [other, longer) anything else.
             uint32_t longer = lo, inert = lo, other = lo;
-            if (FoldLength[Order[lo]] == depth) {
+            if (depth < 8 ? Head[lo] == head : FoldLength[Order[lo]] == depth) {
                 longer = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldLength[Order[pos]] != depth; });
                 inert = FirstWhere(lo, longer, [&](uint32_t pos) { return Next[Order[pos]] != kNextEnd; });
                 other = FirstWhere(inert, longer, [&](uint32_t pos) { return Next[Order[pos]] == kNextOther; });
@@ -234,8 +264,16 @@ struct KeywordIndex {
                 compare(from, to);
             }
             if (c == 0 || longer == hi) break;
-            lo = FirstWhere(longer, hi, [&](uint32_t pos) { return FoldOf(pos, depth) >= c; });
-            hi = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldOf(pos, depth) > c; });
+            if (depth < 8) {
+                const uint32_t shift = 56 - 8 * depth;
+                head |= uint64_t{c} << shift;
+                const uint64_t last = head | ((uint64_t{1} << shift) - 1);
+                lo = FirstWhere(longer, hi, [&](uint32_t pos) { return Head[pos] >= head; });
+                hi = FirstWhere(lo, hi, [&](uint32_t pos) { return Head[pos] > last; });
+            } else {
+                lo = FirstWhere(longer, hi, [&](uint32_t pos) { return FoldOf(pos, depth) >= c; });
+                hi = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldOf(pos, depth) > c; });
+            }
             if (lo == hi) break;
             p += width;
         }
@@ -334,7 +372,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     uint32_t keyLog2 = 1, prefixLog2 = 1;
     while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
     while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
-    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 7 +
+    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 7 + uint64_t{count} * 8 +
                           Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
                           Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
                           (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
@@ -351,6 +389,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     x->FoldAt = c.Take<uint32_t>(count);
     x->Order = c.Take<uint32_t>(count);
     x->RunLast = c.Take<uint32_t>(count);
+    x->Head = c.Take<uint64_t>(count);
     x->GroupMembers = c.Take<uint32_t>(count);
     x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
     x->FoldLength = c.Take<uint8_t>(count);
@@ -404,6 +443,13 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
         return a < b;
     });
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t e = x->Order[i];
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
+            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
+        x->Head[i] = head;
+    }
     for (uint32_t i = count; i-- > 0;) {
         const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
                                 x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
