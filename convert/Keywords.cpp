@@ -226,11 +226,17 @@ struct KeywordIndex {
         }
         if (letters >= 2 && letters < WordIndex::kMaxLetters && !Words.OtherAtStart &&
             (Words.OtherLengths & ((uint64_t{1} << (letters - 1)) - 1)) == 0) {
-            for (uint32_t d = 1; d < letters; ++d) {
-                const WordRecord* r = Words.Find(folded, d, WordIndex::Hash(folded, d));
-                if (r && r->Best > best) best = r->Best;
+            if (const WordRecord* r = Words.Find(folded, letters, WordIndex::Hash(folded, letters))) {
+                best = r->BestBefore;
+                lo = r->RangeAt;
+                hi = r->RangeEnd;
+            } else {
+                for (uint32_t d = 1; d < letters; ++d) {
+                    const WordRecord* shorter = Words.Find(folded, d, WordIndex::Hash(folded, d));
+                    if (shorter && shorter->Best > best) best = shorter->Best;
+                }
+                Words.FoldRange(folded, letters, &lo, &hi);
             }
-            Words.FoldRange(folded, letters, &lo, &hi);
             if (lo == hi) return best;
             for (uint32_t k = 0; k < letters && k < 8; ++k)
                 head |= uint64_t{static_cast<unsigned char>(folded[k])} << (56 - 8 * k);
@@ -319,7 +325,7 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
             uint32_t slot = WordIndex::FirstSlot(h, w.SlotMask);
             while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
             r = &records[used];
-            *r = WordRecord{-1, -1, 0, e, 0, 0, static_cast<uint8_t>(length), 0};
+            *r = WordRecord{-1, -1, 0, e, 0, 0, -1, 0, 0, static_cast<uint8_t>(length), 0};
             slots[2 * slot] = WordIndex::Tag(h);
             slots[2 * slot + 1] = ++used;
             keyFilter[h >> w.KeyShift] |= WordIndex::FilterBits(h);
@@ -339,11 +345,15 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
             w.OtherLengths |= uint64_t{1} << (length - 1);
         }
     }
-    if (w.OtherLengths == 0) return;
     for (uint32_t i = 0; i < used; ++i) {
         WordRecord& r = records[i];
         const char* key = reinterpret_cast<const char*>(x->Folds + x->FoldAt[r.KeyEntry]);
-        if (w.OtherBefore(key, r.KeyLength)) r.Flags |= WordRecord::kOtherOnPath;
+        if (w.OtherLengths != 0 && w.OtherBefore(key, r.KeyLength)) r.Flags |= WordRecord::kOtherOnPath;
+        w.FoldRange(key, r.KeyLength, &r.RangeAt, &r.RangeEnd);
+        for (uint32_t d = 1; d < r.KeyLength; ++d) {
+            const WordRecord* shorter = w.Find(key, d, WordIndex::Hash(key, d));
+            if (shorter && shorter->Best > r.BestBefore) r.BestBefore = shorter->Best;
+        }
     }
 }
 

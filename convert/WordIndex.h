@@ -116,6 +116,9 @@ struct WordRecord {
     uint32_t KeyEntry;     // an entry whose key this is (its fold holds the key's letters)
     uint32_t InertAt;      // the entries whose P is the key with a kana or kanji behind it:
     uint16_t InertCount;   // InertCount of them from Order[InertAt] (at most 0xFFFF counted)
+    int32_t BestBefore;    // the largest Best of the keys that begin this one, or -1
+    uint32_t RangeAt;      // the entries whose fold begins with the key:
+    uint32_t RangeEnd;     // Order[RangeAt, RangeEnd)
     uint8_t KeyLength;
     uint8_t Flags;         // kOtherHere, kOtherOnPath
 
