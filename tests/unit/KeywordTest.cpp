@@ -244,6 +244,47 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     EXPECT_GT(matches, total / 5);
 }
 
+// Many entries on one path: more than the lookups compare one by one (a kana,
+// a long vowel mark or a full-width space behind a shared word, or anything
+// at all), so that every way out to the search by character count is taken.
+TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
+    std::mt19937 rng(20261221);
+    const char* const shared[] = {"Word", "Word\x82\xA0", "Word\x81\x5B", "Word\x81\x40", "Wo", "Word "};
+    long matches = 0;
+    for (const char* prefix : shared) {
+        for (int set = 0; set < 4; ++set) {
+            std::vector<std::string> keywords;
+            for (int i = 0; i < 300; ++i)
+                keywords.push_back(prefix + RandomString(rng, set == 0 ? 0 : 1, 4, false, set % 2 == 1));
+            std::string file;
+            for (const std::string& k : keywords) file += k + "\n";
+            KeywordFile table(file, "qv_onepath.kwd");
+            KeywordTable& t = Keywords();
+            t.Load();
+            ASSERT_NE(t.Words, nullptr);
+            for (int i = 0; i < 200; ++i) {
+                const std::string& k = keywords[rng() % keywords.size()];
+                std::string text = Disguise(rng, k.substr(0, 1 + rng() % k.size())) + RandomString(rng, 0, 3, false);
+                const int32_t walked = t.WalkEntries(text.c_str());
+                ASSERT_EQ(t.FindEntry(text.c_str()), walked) << prefix << " | " << text;
+                ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << prefix << " | " << text;
+                int32_t judged = -1;
+                uint32_t run = 0;
+                const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
+                const bool taken = walked >= 0 && !IsLetterClass(ClassifyChar(
+                                                      text.c_str() + CharsToBytes(text.c_str(), t.EntryChars(walked))));
+                if (verdict == WordVerdict::None) {
+                    ASSERT_FALSE(taken) << prefix << " | " << text;
+                } else if (verdict == WordVerdict::Entry) {
+                    ASSERT_EQ(judged, walked) << prefix << " | " << text;
+                }
+                matches += taken;
+            }
+        }
+    }
+    EXPECT_GT(matches, 100);
+}
+
 // The word index may refuse a word only on what it knows: behind a word
 // followed by a character that is not plain, the entries that go on from it
 // are compared, since the locale's comparison can weigh that character like
