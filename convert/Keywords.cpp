@@ -382,7 +382,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     uint32_t keyLog2 = 1, prefixLog2 = 1;
     while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
     while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
-    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 7 + uint64_t{count} * 8 +
+    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 8 +
                           Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
                           Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
                           (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
