@@ -29,7 +29,7 @@ struct KeywordTable {
     char* TextBlock;        // the file's text, every line end overwritten by a NUL
     char** Entries;         // the kept lines, sorted; null when there are none
     uint32_t EntryCount;
-    KeywordIndex* Index;    // the lookup index; null: lookups walk the table
+    KeywordIndex* Index;    // the lookup index; null: lookups walk the table (OutOfMemory)
     WordIndex* Words;       // the word index, part of Index; null when there is none
 
     // Fills the table from the keyword file.
@@ -46,9 +46,9 @@ struct KeywordTable {
     // sorts after the text. The reference for FindEntry.
     int32_t WalkEntries(const char* text) const;
     // The same answer once more, always by the binary search per character
-    // count (FindEntry needs it only where the table is not of plain entries
-    // alone, or the text's plain characters end in one the comparison may
-    // weigh like a letter). For tests.
+    // count (FindEntry needs it only where too many entries beside the folds
+    // would have to be compared, or where the walk may stop before the
+    // answer). For tests.
     int32_t FindEntryByCount(const char* text) const;
     // The bytes and the characters of an entry.
     uint32_t EntryBytes(int32_t entry) const;
