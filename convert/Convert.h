@@ -13,8 +13,9 @@
 // "Inyouhu" in section "Option" gives the quote marks, read at the first line
 // start that needs them and kept for the rest of the process (a later path
 // is not read); null gives the default marks > ＞ | ｜ : ：. False only when
-// the block could not be grown: it is then as it was, and nothing has been
-// reported.
+// memory ran out: the block could not be grown, or, with ProcessKeywordFile,
+// the keyword table could not be allocated. The text is then unconverted
+// (the block may have grown), and nothing has been reported.
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
                       const char* iniPath);
 

@@ -4,45 +4,38 @@
 // in the user's locale). For a text T at a word start, let T(n) be T cut to
 // n characters and r(i) = C(T(n_i), K_i) for the entry K_i of n_i characters.
 // The answer is the last i with r(i) == 0 before the first i with r(i) < 0.
-// Walking the entries costs one comparison each. The lookup below gives the
-// same answer with a few comparisons:
+// Walking the entries costs one comparison each. The lookups below give the
+// same answer at a cost that grows with the logarithm of the entries:
 //
-// 1. Candidates. Every entry that can compare equal to its cut of T is found
-//    through a trie over the entries' "plain prefixes": the leading characters
-//    of printable ASCII (0x20-0x7E) and full-width Latin letters, folded to
-//    ASCII lower case. Two such characters compare equal exactly when their
-//    folds are equal, and each stands for one unit of the comparison, so an
-//    entry whose plain prefix differs from T's at a position where both have a
-//    plain character cannot be equal. Neither can one whose next character is
-//    a kana or kanji where T has a plain one (or the other way round), nor one
-//    that goes on where T ends. Every other entry is a candidate (an entry
-//    that reaches any other character, where the comparison might ignore or
-//    combine characters, always is). Each candidate is then compared for real,
-//    so the candidates give exactly the set Z of entries with r(i) == 0.
-// 2. The stop. Let z be the largest index in Z. The walk reaches z unless some
-//    entry before z has r < 0. The entries with the same character count n
-//    all compare against the same string T(n), and they lie in C order, so
-//    their signs run from positive through zero to negative: it is enough to
-//    compare, for each character count, its last entry before z. When none of
-//    these is negative, z is the answer. When every entry consists of plain
-//    characters, none can be: z is equal to T cut to n_z plain characters,
-//    and an entry K before z is not above it; either K is equal to T cut to
-//    its own length, or it first differs from T at a plain character where it
-//    is the smaller, so that T cut to K's length sorts after K or equal to it
-//    (plain characters compare one by one, as their folds say). The test is
-//    then skipped.
-// 3. Otherwise (only where the locale's order is not a plain character-by-
-//    character order), a binary search per character count finds the first
-//    negative entry F exactly, and the answer is the largest index in Z
-//    below F.
+// - By character count. The entries with the same character count n all
+//   compare against the same string T(n), and they lie in C order, so their
+//   signs run from positive through zero to negative. A binary search per
+//   count finds its first negative entry; the first of these over all counts
+//   is where the walk stops, F. The answer is the largest index below F of
+//   the entries equal to their cut, and in each count only the last entry
+//   below F can be that one. This holds for any comparison that orders the
+//   entries; it costs a few comparisons per character count.
+// - By folds. An entry's plain prefix is its leading characters of
+//   printable ASCII (0x20-0x7E), full-width Latin letters and full-width
+//   digits, folded to ASCII lower case (FoldPlain). Two such characters
+//   compare equal exactly when their folds are equal, and each is one unit
+//   of the comparison. An entry of plain characters alone is then equal to
+//   its cut of T exactly when its fold begins T's. An entry whose plain
+//   prefix leaves T's path at a plain character is not equal; nor is one that
+//   goes on with a kana or kanji where T has a plain character. The entries
+//   sorted by fold are narrowed character by character to those on T's
+//   path; the plain ones that end there are equal without a comparison, the
+//   few others that may be equal are compared. When no entry was compared,
+//   the largest equal index is the answer: no entry before it sorts after
+//   its own cut of T (it first differs from T at a plain character where it
+//   is the smaller, or at a kana or kanji standing against a plain
+//   character, which the comparison weighs before anything behind it).
+//   Otherwise one comparison per character count checks that the walk does
+//   not stop before it; when it may, or when too many entries would have to
+//   be compared, the lookup by character count decides.
 //
-// The walk itself (WalkEntries) stays as the reference and as the fallback
-// when the index could not be allocated.
-//
-// Most word starts never get here: for a table of plain keywords the word
-// index (WordIndex.h) settles a word by its folded letters and the character
-// behind them, and the answers of this lookup are remembered by the
-// characters that decide them (LookUpKeywordAt).
+// Most word starts never get here: the word index (WordIndex.h) settles a
+// word by its folded letters and the character behind them.
 #include "convert/Keywords.h"
 
 #include <algorithm>
@@ -112,46 +105,6 @@ const char* g_KeywordPath = nullptr;
 
 constexpr uint32_t kMaxPlain = 255;   // plain prefixes are cut here (the cut counts as "other")
 
-// What follows a plain prefix.
-enum NextKind : uint8_t {
-    kNextEnd = 0,       // the end of the string
-    kNextInert = 1,     // a kana or kanji: never equal to a plain character
-    kNextOther = 2,     // anything else: the comparison may do anything with it
-};
-
-// The fold of a plain character at `p` (0x20-0x7E, letters in lower case), or
-// 0 when the character is not plain. `width` receives its bytes.
-inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
-    unsigned c = p[0];
-    if (c - 0x20u <= 0x7Eu - 0x20u) {
-        *width = 1;
-        return c - 'A' < 26u ? c + 0x20 : c;
-    }
-    if (c == 0x82) {
-        unsigned t = p[1];
-        *width = 2;
-        if (t - 0x60u <= 0x79u - 0x60u) return 'a' + (t - 0x60);
-        if (t - 0x81u <= 0x9Au - 0x81u) return 'a' + (t - 0x81);
-    }
-    return 0;
-}
-
-inline NextKind KindAt(const unsigned char* p) {
-    if (p[0] == 0) return kNextEnd;
-    if (!IsDoubleBytePair(reinterpret_cast<const char*>(p))) return kNextOther;
-    return IsKanaOrKanjiCode(static_cast<unsigned>(p[0]) << 8 | p[1]) ? kNextInert : kNextOther;
-}
-
-// One trie node: the entries (by position in PlainOrder) whose plain prefix
-// begins with the node's path, [Lo, Hi); first those whose prefix ends here,
-// by what follows it: [Lo, EndEnd) the end, [EndEnd, InertEnd) a kana or
-// kanji, [InertEnd, AttachedEnd) anything else.
-struct TrieNode {
-    uint32_t Lo, EndEnd, InertEnd, AttachedEnd, Hi;
-    uint32_t FirstChild, ChildCount;
-    uint32_t Dense;   // 1 + the node's row of 128 children in DenseChild, or 0
-};
-
 // Carves typed arrays out of one zero-filled block.
 struct Carver {
     char* Next;
@@ -167,275 +120,326 @@ inline uint64_t Rounded(uint64_t bytes) { return (bytes + 7) & ~uint64_t{7}; }
 
 }  // namespace
 
+// The index of a loaded table, in one block. Entries are numbered by their
+// place in the table.
 struct KeywordIndex {
+    const char* const* Entries;
+    uint32_t Count;
     uint32_t* Chars;          // characters of each entry
     uint32_t* Bytes;          // bytes of each entry
-    uint32_t* PlainOrder;     // entries in the trie's order
+    // The fold of each entry's plain prefix: FoldLength[e] bytes at
+    // Folds + FoldAt[e], and what follows the prefix in the entry.
+    uint8_t* Folds;
+    uint32_t* FoldAt;
+    uint8_t* FoldLength;
+    uint8_t* Next;
+    // The entries by fold (a fold before its extensions), then by what
+    // follows it, then by place; RunLast at a position: the last entry with
+    // the same fold and the same kind behind it.
+    uint32_t* Order;
+    uint32_t* RunLast;
+    // At each position of Order, the entry's first eight folds, the first in
+    // the top byte, zeros behind a shorter fold: the first depths of the
+    // narrowing compare these alone.
+    uint64_t* Head;
+    // The entries by character count, ascending within a count: count g
+    // holds GroupMembers[GroupStart[g], GroupStart[g + 1]).
     uint32_t GroupCount;
-    uint32_t* GroupStart;     // GroupCount + 1 offsets into GroupMembers
-    uint32_t* GroupMembers;   // entries by character count, ascending within a count
-    TrieNode* Nodes;
-    uint8_t* ChildChar;       // children of a node: [FirstChild, FirstChild + ChildCount)
-    uint32_t* ChildNode;
-    uint32_t RootChild[128];  // node of each first character; 0: none
-    uint32_t* DenseChild;     // rows of 128 child nodes for nodes with many children
-    // Every edge of the trie below the root in one open-addressed table:
-    // key 1 + node * 128 + character, then the child; null when it could not
-    // be allocated. One probe finds a child in the common case.
-    uint32_t* Edges;
-    uint32_t EdgeMask;        // capacity - 1 (a power of two)
-
-    static uint32_t EdgeSlot(uint32_t key, uint32_t mask) {
-        return (key * 0x9E3779B1u >> 7) & mask;
-    }
-    bool AllPlain;            // every entry consists of plain characters only
-    // The first filter: bit (a, b) clear when no entry can be a candidate
-    // for a text that begins with the plain character a followed by the
-    // plain character b, or, for b = 0, 1, 2, by the end, a kana or kanji, or
-    // any other character. Not used when entries without any plain prefix
-    // would be candidates everywhere.
-    bool HasFilter;
-    uint64_t Filter[128][2];
-
-    static unsigned SecondKey(const unsigned char* p) {
-        uint32_t width;
-        unsigned c = FoldPlain(p, &width);
-        return c != 0 ? c : static_cast<unsigned>(KindAt(p));
-    }
-    // The second filter, for a text whose first two characters are the
-    // plain a and b: 0 when the first filter's answer stands, else 1 + the
-    // row in ThirdRows whose bit c is clear when no entry can be a candidate
-    // for a text that goes on with c (a plain character, or the end, a kana
-    // or kanji, or any other character, as for b).
-    uint16_t ThirdRow[128][128];
-    uint64_t (*ThirdRows)[2];
-
-    bool MayHaveCandidates(const char* text) const {
-        if (!HasFilter) return true;
-        const auto* p = reinterpret_cast<const unsigned char*>(text);
-        uint32_t width;
-        unsigned a = FoldPlain(p, &width);
-        if (a == 0) return true;
-        p += width;
-        unsigned b = FoldPlain(p, &width);
-        if (b == 0) {
-            b = KindAt(p);
-            return (Filter[a][b >> 6] >> (b & 63)) & 1;
-        }
-        if (!((Filter[a][b >> 6] >> (b & 63)) & 1)) return false;
-        const uint32_t row = ThirdRow[a][b];
-        if (row == 0) return true;
-        // b is not the NUL, so the third character may be read.
-        const unsigned c = SecondKey(p + width);
-        return (ThirdRows[row - 1][c >> 6] >> (c & 63)) & 1;
-    }
-    void Mark(unsigned a, unsigned b) { Filter[a][b >> 6] |= uint64_t{1} << (b & 63); }
-
-    // True when, at node `n` of the trie and with `c` the text's next key (a
-    // plain character, or a kind of what ends its plain prefix there),
-    // ForEachCandidate may visit an entry: the entries attached with the end
-    // or any other character always, those attached with a kana or kanji
-    // when the text's plain prefix ends there, all deeper ones when it ends
-    // with any other character, and (taken as possible) those below the
-    // child for a plain c.
-    bool MayVisit(const TrieNode& n, uint32_t node, unsigned c) const {
-        if (n.EndEnd != n.Lo || n.AttachedEnd != n.InertEnd) return true;
-        if (c <= kNextOther) return n.InertEnd != n.EndEnd || (c == kNextOther && n.Hi != n.AttachedEnd);
-        return Child(node, c) != 0;
-    }
-
-    // The whole-word filter (tables of plain entries only; null otherwise
-    // or when it could not be allocated): a bit set, by a hash of the path
-    // of folded characters from the root, of the nodes where an entry ends
-    // and of the nodes reached by a character that is not a letter.
-    uint64_t* WordBits;
-    uint32_t WordShift;       // 64 - log2 of the set's bits
-
-    static uint64_t PathStep(uint64_t hash, unsigned c) {
-        return (hash + c + 1) * 0x9E3779B97F4A7C15ull;
-    }
-    bool WordBit(uint64_t hash) const {
-        const uint64_t bit = hash >> WordShift;
-        return (WordBits[bit >> 6] >> (bit & 63)) & 1;
-    }
-
-    const char* const* Entries;
+    uint32_t* GroupStart;
+    uint32_t* GroupMembers;
+    WordIndex Words;
 
     int Compare(const char* text, uint32_t entry) const {
         uint32_t bytes = CharsToBytes(text, Chars[entry]);
         int keywordBytes = Bytes[entry] <= INT_MAX ? static_cast<int>(Bytes[entry]) : -1;
-        return PlatformCompareKeywordText(text, static_cast<int>(bytes), Entries[entry],
-                                          keywordBytes);
+        return PlatformCompareKeywordText(text, static_cast<int>(bytes), Entries[entry], keywordBytes);
     }
+    unsigned FoldOf(uint32_t pos, uint32_t depth) const { return Folds[FoldAt[Order[pos]] + depth]; }
 
-    uint32_t Child(uint32_t node, unsigned c) const {
-        if (node == 0) return RootChild[c];
-        if (Edges) {
-            const uint32_t key = 1 + node * 128 + c;
-            for (uint32_t slot = EdgeSlot(key, EdgeMask);; slot = (slot + 1) & EdgeMask) {
-                const uint32_t k = Edges[2 * slot];
-                if (k == key) return Edges[2 * slot + 1];
-                if (k == 0) return 0;
+    // The walk's answer by character count (see the top of this file).
+    int32_t FindByCount(const char* text) const {
+        uint32_t stop = Count;
+        for (uint32_t g = 0; g < GroupCount; ++g) {
+            const uint32_t* first = GroupMembers + GroupStart[g];
+            uint32_t lo = 0, hi = GroupStart[g + 1] - GroupStart[g];
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (first[mid] >= stop || Compare(text, first[mid]) < 0) hi = mid;
+                else lo = mid + 1;
             }
+            if (lo != GroupStart[g + 1] - GroupStart[g] && first[lo] < stop) stop = first[lo];
         }
-        const TrieNode& n = Nodes[node];
-        if (n.Dense != 0) return DenseChild[(n.Dense - 1) * 128 + c];
-        const uint8_t* chars = ChildChar + n.FirstChild;
-        if (n.ChildCount <= 4) {
-            for (uint32_t k = 0; k < n.ChildCount; ++k)
-                if (chars[k] == c) return ChildNode[n.FirstChild + k];
-            return 0;
+        int32_t best = -1;
+        for (uint32_t g = 0; g < GroupCount; ++g) {
+            const uint32_t* first = GroupMembers + GroupStart[g];
+            const uint32_t* end = GroupMembers + GroupStart[g + 1];
+            const uint32_t* below = std::lower_bound(first, end, stop);
+            if (below == first || static_cast<int32_t>(below[-1]) <= best) continue;
+            if (Compare(text, below[-1]) == 0) best = static_cast<int32_t>(below[-1]);
         }
-        uint32_t lo = 0, hi = n.ChildCount;
-        while (lo < hi) {
-            uint32_t mid = (lo + hi) / 2;
-            if (chars[mid] < c) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo < n.ChildCount && chars[lo] == c ? ChildNode[n.FirstChild + lo] : 0;
+        return best;
     }
 
-    // Calls visit(entry, equal) for every entry that may compare equal to its
-    // cut of the text (see the top of this file). `equal` is true for an
-    // entry that ends at a node on the text's path: it consists of plain
-    // characters alone, the very folds of the text's first characters, and is
-    // therefore equal to its cut of the text without a comparison.
-    template <typename Visit>
-    void ForEachCandidate(const char* text, Visit visit) const {
-        auto range = [&](uint32_t lo, uint32_t hi, bool equal) {
-            for (uint32_t j = lo; j < hi; ++j) visit(PlainOrder[j], equal);
-        };
-        auto attached = [&](const TrieNode& n, bool textEndsHere) {
-            range(n.Lo, n.EndEnd, true);
-            if (textEndsHere) range(n.EndEnd, n.InertEnd, false);
-            range(n.InertEnd, n.AttachedEnd, false);
-        };
-        const auto* p = reinterpret_cast<const unsigned char*>(text);
-        uint32_t node = 0;
-        for (uint32_t depth = 0;; ++depth) {
-            uint32_t width = 1;
-            unsigned c = FoldPlain(p, &width);
-            if (c == 0) {
-                // The text's plain prefix ends here.
-                const TrieNode& n = Nodes[node];
-                attached(n, true);
-                if (KindAt(p) == kNextOther) range(n.AttachedEnd, n.Hi, false);
-                return;
-            }
-            uint32_t child = depth < kMaxPlain ? Child(node, c) : 0;
-            attached(Nodes[node], false);
-            if (child == 0) return;
-            node = child;
-            p += width;
-        }
-    }
-
-    // True when an entry before `limit` sorts after its cut of the text.
+    // True when an entry before `limit` sorts after its cut of the text:
+    // in each character count, the last entry before `limit` tells.
     bool AnyAfterTextBefore(const char* text, uint32_t limit) const {
         for (uint32_t g = 0; g < GroupCount; ++g) {
             const uint32_t* first = GroupMembers + GroupStart[g];
-            const uint32_t* last = GroupMembers + GroupStart[g + 1];
-            const uint32_t* pos = std::lower_bound(first, last, limit);
-            if (pos != first && Compare(text, pos[-1]) < 0) return true;
+            const uint32_t* below = std::lower_bound(first, static_cast<const uint32_t*>(GroupMembers + GroupStart[g + 1]), limit);
+            if (below != first && Compare(text, below[-1]) < 0) return true;
         }
         return false;
     }
 
-    // The first entry before `limit` that sorts after its cut of the text, or
-    // `limit`.
-    uint32_t FirstAfterText(const char* text, uint32_t limit) const {
-        uint32_t found = limit;
-        for (uint32_t g = 0; g < GroupCount; ++g) {
-            const uint32_t* first = GroupMembers + GroupStart[g];
-            const uint32_t* end = GroupMembers + GroupStart[g + 1];
-            const uint32_t* last = std::lower_bound(first, end, limit);
-            uint32_t lo = 0, hi = static_cast<uint32_t>(last - first);
-            while (lo < hi) {
-                uint32_t mid = lo + (hi - lo) / 2;
-                if (Compare(text, first[mid]) < 0) hi = mid;
-                else lo = mid + 1;
-            }
-            if (first + lo != last && first[lo] < found) found = first[lo];
+    // The first position in [lo, hi) where `past` holds (it holds from
+    // there on).
+    template <typename Past>
+    static uint32_t FirstWhere(uint32_t lo, uint32_t hi, Past past) {
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (past(mid)) hi = mid;
+            else lo = mid + 1;
         }
-        return found;
+        return lo;
+    }
+
+    // The walk's answer by folds (see the top of this file): the entries
+    // sorted by fold are narrowed to those whose fold begins T's. Those of
+    // plain characters alone that end on T's path are equal; the others
+    // that may be equal are compared, at most kMaxCompared of them (else the
+    // lookup by character count decides). With any of them compared, an
+    // entry that sorts after its cut of the text may stand before the
+    // answer, which is then checked.
+    static constexpr uint32_t kMaxCompared = 32;
+    int32_t FindByFold(const char* text) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        uint32_t lo = 0, hi = Count, compared = 0;
+        int32_t best = -1;
+        auto compare = [&](uint32_t from, uint32_t to) {
+            for (uint32_t pos = from; pos < to; ++pos) {
+                const uint32_t e = Order[pos];
+                if (static_cast<int32_t>(e) > best && Compare(text, e) == 0) best = static_cast<int32_t>(e);
+            }
+        };
+        uint64_t head = 0;   // T's folds so far, as in Head
+        uint32_t depth = 0;
+        // T's first run of letters: where the comparison may do anything on
+        // no key of it, the entries that end inside it are the keys it
+        // begins with, and the narrowing starts behind it.
+        char folded[WordIndex::kMaxLetters];
+        uint32_t letters = 0;
+        const unsigned char* q = p;
+        for (uint32_t width; letters < WordIndex::kMaxLetters; q += width) {
+            const unsigned f = FoldPlain(q, &width);
+            if (f - 'a' >= 26u) break;
+            folded[letters++] = static_cast<char>(f);
+        }
+        if (letters >= 2 && letters < WordIndex::kMaxLetters && !Words.OtherAtStart &&
+            (Words.OtherLengths & ((uint64_t{1} << (letters - 1)) - 1)) == 0) {
+            if (const WordRecord* r = Words.Find(folded, letters, WordIndex::Hash(folded, letters))) {
+                best = r->BestBefore;
+                lo = r->RangeAt;
+                hi = r->RangeEnd;
+            } else {
+                for (uint32_t d = 1; d < letters; ++d) {
+                    const WordRecord* shorter = Words.Find(folded, d, WordIndex::Hash(folded, d));
+                    if (shorter && shorter->Best > best) best = shorter->Best;
+                }
+                Words.FoldRange(folded, letters, &lo, &hi);
+            }
+            if (lo == hi) return best;
+            for (uint32_t k = 0; k < letters && k < 8; ++k)
+                head |= uint64_t{static_cast<unsigned char>(folded[k])} << (56 - 8 * k);
+            depth = letters;
+            p = q;
+        }
+        for (;; ++depth) {
+            // The range holds the entries whose fold begins with T's first
+            // `depth` folds; those of exactly that many come first, by what
+            // follows the fold: [lo, inert) the end, [inert, other) a kana or
+            // kanji, [other, longer) anything else.
+            uint32_t longer = lo, inert = lo, other = lo;
+            if (depth < 8 ? Head[lo] == head : FoldLength[Order[lo]] == depth) {
+                longer = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldLength[Order[pos]] != depth; });
+                inert = FirstWhere(lo, longer, [&](uint32_t pos) { return Next[Order[pos]] != kNextEnd; });
+                other = FirstWhere(inert, longer, [&](uint32_t pos) { return Next[Order[pos]] == kNextOther; });
+                if (inert != lo) best = std::max(best, static_cast<int32_t>(RunLast[lo]));
+            }
+            uint32_t width;
+            const unsigned c = FoldPlain(p, &width);
+            unsigned fold;
+            const NextKind next = c != 0 ? kNextPlain : NextKindAt(p, &fold);
+            // A kana or kanji behind the fold equals no plain character of
+            // the text; the deeper entries are plain there, and may equal
+            // only a character that is not plain and not distinct.
+            uint32_t from = c != 0 ? other : inert, to = longer;
+            if (next == kNextOther) to = hi;
+            if (from != to) {
+                compared += to - from;
+                if (compared > kMaxCompared) return FindByCount(text);
+                compare(from, to);
+            }
+            if (c == 0 || longer == hi) break;
+            if (depth < 8) {
+                const uint32_t shift = 56 - 8 * depth;
+                head |= uint64_t{c} << shift;
+                const uint64_t last = head | ((uint64_t{1} << shift) - 1);
+                lo = FirstWhere(longer, hi, [&](uint32_t pos) { return Head[pos] >= head; });
+                hi = FirstWhere(lo, hi, [&](uint32_t pos) { return Head[pos] > last; });
+            } else {
+                lo = FirstWhere(longer, hi, [&](uint32_t pos) { return FoldOf(pos, depth) >= c; });
+                hi = FirstWhere(lo, hi, [&](uint32_t pos) { return FoldOf(pos, depth) > c; });
+            }
+            if (lo == hi) break;
+            p += width;
+        }
+        if (compared != 0 && best >= 0 && AnyAfterTextBefore(text, static_cast<uint32_t>(best)))
+            return FindByCount(text);
+        return best;
     }
 };
 
 namespace {
 
-// Builds the index of the sorted entries; null when it cannot be allocated
-// (lookups then walk the table).
-KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
-    HeapHandle heap = PlatformProcessHeap();
-    *blockOut = nullptr;
-    // The plain prefix of every entry, its length and what follows it.
-    uint64_t plainTotal = 0;
+// The letters that an entry's fold begins with.
+uint32_t KeyLengthOf(const KeywordIndex* x, uint32_t e) {
+    const uint8_t* fold = x->Folds + x->FoldAt[e];
+    uint32_t n = 0;
+    while (n < x->FoldLength[e] && static_cast<unsigned>(fold[n] - 'a') < 26u) ++n;
+    return n;
+}
+
+// Fills the word index of the entries (see WordIndex.h) into the arrays
+// carved for it: records for at most one key per entry.
+void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint64_t* keyFilter,
+                    uint64_t* prefixes) {
+    WordIndex& w = x->Words;
+    uint32_t used = 0;
+    for (uint32_t pos = 0; pos < x->Count; ++pos) {
+        const uint32_t e = x->Order[pos];
+        const uint32_t length = KeyLengthOf(x, e);
+        const char* fold = reinterpret_cast<const char*>(x->Folds + x->FoldAt[e]);
+        for (uint32_t d = 1; d < length && d <= WordIndex::kMaxLetters; ++d) {
+            const uint64_t h = WordIndex::Hash(fold, d);
+            prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
+        }
+        if (length == 0) {
+            if (x->FoldLength[e] == 0 && x->Next[e] == kNextOther) w.OtherAtStart = true;
+            continue;
+        }
+        if (length > WordIndex::kMaxLetters) continue;
+        const uint64_t h = WordIndex::Hash(fold, length);
+        const WordRecord* found = w.Find(fold, length, h);
+        WordRecord* r = found ? records + (found - records) : nullptr;
+        if (!r) {
+            uint32_t slot = WordIndex::FirstSlot(h, w.SlotMask);
+            while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
+            r = &records[used];
+            *r = WordRecord{-1, -1, 0, e, 0, 0, -1, 0, 0, static_cast<uint8_t>(length), 0};
+            slots[2 * slot] = WordIndex::Tag(h);
+            slots[2 * slot + 1] = ++used;
+            keyFilter[h >> w.KeyShift] |= WordIndex::FilterBits(h);
+        }
+        const auto entry = static_cast<int32_t>(e);
+        if (x->FoldLength[e] > length) {
+            r->NonLetters |= NonLetterBit(static_cast<unsigned char>(fold[length]));
+            if (r->FirstLonger < 0 || entry < r->FirstLonger) r->FirstLonger = entry;
+        } else if (x->Next[e] == kNextEnd) {
+            r->Best = std::max(r->Best, entry);
+        } else if (x->Next[e] == kNextInert) {
+            // They lie side by side in Order.
+            if (r->InertCount == 0) r->InertAt = pos;
+            if (r->InertCount != 0xFFFF) ++r->InertCount;
+        } else {
+            r->Flags |= WordRecord::kOtherHere | WordRecord::kOtherOnPath;
+            w.OtherLengths |= uint64_t{1} << (length - 1);
+        }
+    }
+    for (uint32_t i = 0; i < used; ++i) {
+        WordRecord& r = records[i];
+        const char* key = reinterpret_cast<const char*>(x->Folds + x->FoldAt[r.KeyEntry]);
+        if (w.OtherLengths != 0 && w.OtherBefore(key, r.KeyLength)) r.Flags |= WordRecord::kOtherOnPath;
+        w.FoldRange(key, r.KeyLength, &r.RangeAt, &r.RangeEnd);
+        for (uint32_t d = 1; d < r.KeyLength; ++d) {
+            const WordRecord* shorter = w.Find(key, d, WordIndex::Hash(key, d));
+            if (shorter && shorter->Best > r.BestBefore) r.BestBefore = shorter->Best;
+        }
+    }
+}
+
+// Builds the index of the sorted entries in one block; null when it cannot
+// be allocated.
+KeywordIndex* BuildIndex(char** entries, uint32_t count) {
+    // The plain prefix of every entry and the runs of letters that keys
+    // begin with.
+    uint64_t plainTotal = 0, prefixes = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
-        uint32_t width, n = 0;
-        while (n < kMaxPlain && FoldPlain(p, &width) != 0) {
+        uint32_t width, n = 0, letters = 0;
+        unsigned c;
+        while (n < kMaxPlain && (c = FoldPlain(p, &width)) != 0) {
+            if (letters == n && c - 'a' < 26u) ++letters;
             p += width;
             ++n;
         }
         plainTotal += n;
+        prefixes += letters > WordIndex::kMaxLetters ? WordIndex::kMaxLetters : letters;
     }
-    uint64_t scratchSize = Rounded(plainTotal) + Rounded(uint64_t{count} * 4) * 2 +
-                           Rounded(count);
-    uint64_t nodeBound = plainTotal + 1;
-    uint64_t indexSize = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 16) +
-                         Rounded(uint64_t{count} * 4) * 4 +
-                         Rounded((uint64_t{count} + 1) * 4) + Rounded(nodeBound * sizeof(TrieNode)) +
-                         Rounded(nodeBound) + Rounded(nodeBound * 4);
-    if (scratchSize > 0xFFFFFFF0u || indexSize > 0xFFFFFFF0u) return nullptr;
-    char* scratch = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(scratchSize)));
-    if (!scratch) return nullptr;
-    char* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(indexSize)));
-    if (!block) {
-        PlatformFree(heap, scratch);
-        return nullptr;
-    }
-
-    Carver s{scratch};
-    auto* plain = s.Take<uint8_t>(plainTotal);
-    auto* plainOffset = s.Take<uint32_t>(count);
-    auto* plainLength = s.Take<uint32_t>(count);
-    auto* next = s.Take<uint8_t>(count);
+    uint64_t slots = 16;
+    while (slots < 2 * uint64_t{count}) slots *= 2;
+    // The filters: at least eight bits per key and per prefix, at least two
+    // words each.
+    uint32_t keyLog2 = 1, prefixLog2 = 1;
+    while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
+    while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
+    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 8 +
+                          Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
+                          Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
+                          (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
+    if (size > 0xFFFFFFF0u) return nullptr;
+    char* block = static_cast<char*>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(size)));
+    if (!block) return nullptr;
 
     Carver c{block};
     auto* x = c.Take<KeywordIndex>(1);
-    x->ThirdRows = reinterpret_cast<uint64_t(*)[2]>(c.Take<uint64_t>(uint64_t{count} * 2));
     x->Entries = entries;
+    x->Count = count;
     x->Chars = c.Take<uint32_t>(count);
     x->Bytes = c.Take<uint32_t>(count);
-    x->PlainOrder = c.Take<uint32_t>(count);
+    x->FoldAt = c.Take<uint32_t>(count);
+    x->Order = c.Take<uint32_t>(count);
+    x->RunLast = c.Take<uint32_t>(count);
+    x->Head = c.Take<uint64_t>(count);
     x->GroupMembers = c.Take<uint32_t>(count);
     x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
-    x->Nodes = c.Take<TrieNode>(nodeBound);
-    x->ChildChar = c.Take<uint8_t>(nodeBound);
-    x->ChildNode = c.Take<uint32_t>(nodeBound);
+    x->FoldLength = c.Take<uint8_t>(count);
+    x->Next = c.Take<uint8_t>(count);
+    x->Folds = c.Take<uint8_t>(plainTotal);
+    auto* records = c.Take<WordRecord>(count);
+    auto* slotArray = c.Take<uint32_t>(slots * 2);
+    auto* keyFilter = c.Take<uint64_t>(uint64_t{1} << keyLog2);
+    auto* prefixArray = c.Take<uint64_t>(uint64_t{1} << prefixLog2);
 
     uint32_t offset = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
         uint32_t width, n = 0;
         unsigned folded;
-        plainOffset[i] = offset;
+        x->FoldAt[i] = offset;
         while (n < kMaxPlain && (folded = FoldPlain(p, &width)) != 0) {
-            plain[offset++] = static_cast<uint8_t>(folded);
+            x->Folds[offset++] = static_cast<uint8_t>(folded);
             p += width;
             ++n;
         }
-        plainLength[i] = n;
-        uint32_t dummy;
-        next[i] = (n == kMaxPlain && FoldPlain(p, &dummy) != 0) ? kNextOther : KindAt(p);
+        x->FoldLength[i] = static_cast<uint8_t>(n);
+        unsigned next;
+        const NextKind kind = NextKindAt(p, &next);
+        x->Next[i] = kind == kNextPlain ? kNextOther : kind;   // plain only behind the cut
         x->Chars[i] = CountChars(entries[i]);
         x->Bytes[i] = static_cast<uint32_t>(std::strlen(entries[i]));
-        x->PlainOrder[i] = i;
+        x->Order[i] = i;
         x->GroupMembers[i] = i;
     }
-    x->AllPlain = true;
-    for (uint32_t i = 0; i < count; ++i)
-        if (next[i] != kNextEnd) x->AllPlain = false;
 
     // Entries by character count, ascending within each count.
     uint32_t* members = x->GroupMembers;
@@ -444,301 +448,51 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, void** blockOut) {
     });
     x->GroupCount = 0;
     for (uint32_t i = 0; i < count; ++i)
-        if (i == 0 || x->Chars[members[i]] != x->Chars[members[i - 1]])
-            x->GroupStart[x->GroupCount++] = i;
+        if (i == 0 || x->Chars[members[i]] != x->Chars[members[i - 1]]) x->GroupStart[x->GroupCount++] = i;
     x->GroupStart[x->GroupCount] = count;
 
-    // Trie order: by plain prefix (a prefix before its extensions), then by
-    // what follows it.
-    std::sort(x->PlainOrder, x->PlainOrder + count, [&](uint32_t a, uint32_t b) {
-        uint32_t la = plainLength[a], lb = plainLength[b];
-        int d = std::memcmp(plain + plainOffset[a], plain + plainOffset[b], std::min(la, lb));
+    // Entries by fold, then by what follows it, then by place.
+    auto compareFolds = [x](uint32_t a, uint32_t b) {
+        const uint32_t la = x->FoldLength[a], lb = x->FoldLength[b];
+        const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
+        return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
+    };
+    std::sort(x->Order, x->Order + count, [&](uint32_t a, uint32_t b) {
+        const int d = compareFolds(a, b);
         if (d != 0) return d < 0;
-        if (la != lb) return la < lb;
-        if (next[a] != next[b]) return next[a] < next[b];
+        if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
         return a < b;
     });
-
-    // The trie, depth first; node 0 is the root.
-    uint32_t nodeCount = 0, childCount = 0;
-    const uint32_t* order = x->PlainOrder;
-    auto charAt = [&](uint32_t pos, uint32_t depth) {
-        return plain[plainOffset[order[pos]] + depth];
-    };
-    struct Builder {
-        KeywordIndex* X;
-        uint32_t& NodeCount;
-        uint32_t& ChildCount;
-        const uint32_t* PlainLength;
-        const uint8_t* Next;
-        const uint32_t* Order;
-        decltype(charAt)& CharAt;
-
-        uint32_t Build(uint32_t lo, uint32_t hi, uint32_t depth) {
-            uint32_t id = NodeCount++;
-            TrieNode& n = X->Nodes[id];
-            n.Lo = lo;
-            n.Hi = hi;
-            uint32_t i = lo;
-            auto attachedWith = [&](uint8_t kind) {
-                while (i < hi && PlainLength[Order[i]] == depth && Next[Order[i]] == kind) ++i;
-                return i;
-            };
-            n.EndEnd = attachedWith(kNextEnd);
-            n.InertEnd = attachedWith(kNextInert);
-            n.AttachedEnd = attachedWith(kNextOther);
-            uint32_t children = 0;
-            for (uint32_t j = n.AttachedEnd; j < hi; ++j)
-                if (j == n.AttachedEnd || CharAt(j, depth) != CharAt(j - 1, depth)) ++children;
-            n.FirstChild = ChildCount;
-            n.ChildCount = children;
-            ChildCount += children;
-            uint32_t slot = n.FirstChild;
-            for (uint32_t j = n.AttachedEnd; j < hi;) {
-                uint8_t c = CharAt(j, depth);
-                uint32_t k = j;
-                while (k < hi && CharAt(k, depth) == c) ++k;
-                X->ChildChar[slot] = c;
-                X->ChildNode[slot] = Build(j, k, depth + 1);   // depth is at most kMaxPlain
-                ++slot;
-                j = k;
-            }
-            return id;
-        }
-    } builder{x, nodeCount, childCount, plainLength, next, order, charAt};
-    builder.Build(0, count, 0);
-    const TrieNode& root = x->Nodes[0];
-    for (uint32_t k = 0; k < root.ChildCount; ++k)
-        x->RootChild[x->ChildChar[root.FirstChild + k]] = x->ChildNode[root.FirstChild + k];
-
-    PlatformFree(heap, scratch);
-
-    // The first filter, from the root's children: what ForEachCandidate
-    // would visit for a text's first two characters.
-    const TrieNode& top = x->Nodes[0];
-    x->HasFilter = top.InertEnd == top.AttachedEnd;   // no entry without a plain prefix
-    for (unsigned a = 0; a < 128 && x->HasFilter; ++a) {
-        uint32_t id = x->RootChild[a];
-        if (id == 0) continue;
-        const TrieNode& n = x->Nodes[id];
-        if (n.EndEnd != n.Lo || n.AttachedEnd != n.InertEnd) {
-            for (unsigned b = 0; b < 128; ++b) x->Mark(a, b);   // candidates for any text
-            continue;
-        }
-        if (n.InertEnd != n.EndEnd)
-            for (unsigned b = kNextEnd; b <= kNextOther; ++b) x->Mark(a, b);
-        if (n.Hi != n.AttachedEnd) x->Mark(a, kNextOther);
-        for (uint32_t k = 0; k < n.ChildCount; ++k) x->Mark(a, x->ChildChar[n.FirstChild + k]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t e = x->Order[i];
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
+            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
+        x->Head[i] = head;
+    }
+    for (uint32_t i = count; i-- > 0;) {
+        const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
+                                x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
+        x->RunLast[i] = sameAsNext ? x->RunLast[i + 1] : x->Order[i];
     }
 
-    // Rows of 128 children for the nodes with many (near the root), as far as
-    // 16 MB allow; the others search their sorted children.
-    constexpr uint32_t kDenseFrom = 8;
-    constexpr uint64_t kDenseLimit = 16u << 20;
-    uint64_t rows = 0;
-    for (uint32_t i = 1; i < nodeCount; ++i)
-        if (x->Nodes[i].ChildCount >= kDenseFrom) ++rows;
-    x->DenseChild = nullptr;
-    uint64_t denseBytes = rows * 128 * 4;
-    if (rows != 0 && denseBytes <= kDenseLimit) {
-        auto* dense = static_cast<uint32_t*>(PlatformAlloc(heap, static_cast<uint32_t>(denseBytes)));
-        if (dense) {
-            x->DenseChild = dense;
-            uint32_t row = 0;
-            for (uint32_t i = 1; i < nodeCount; ++i) {
-                TrieNode& n = x->Nodes[i];
-                if (n.ChildCount < kDenseFrom) continue;
-                n.Dense = ++row;
-                for (uint32_t k = 0; k < n.ChildCount; ++k)
-                    x->DenseChild[(row - 1) * 128 + x->ChildChar[n.FirstChild + k]] =
-                        x->ChildNode[n.FirstChild + k];
-            }
-        }
-    }
-    // The edge table, at most half full.
-    x->Edges = nullptr;
-    uint64_t capacity = 16;
-    while (capacity < 2 * uint64_t{nodeCount}) capacity *= 2;
-    if (uint64_t{nodeCount} * 128 + 128 < 0xFFFFFFFFu && capacity * 8 <= 0xFFFFFFF0u) {
-        auto* edges = static_cast<uint32_t*>(PlatformAlloc(heap, static_cast<uint32_t>(capacity * 8)));
-        if (edges) {
-            x->Edges = edges;
-            x->EdgeMask = static_cast<uint32_t>(capacity - 1);
-            for (uint32_t i = 1; i < nodeCount; ++i) {
-                const TrieNode& n = x->Nodes[i];
-                for (uint32_t k = 0; k < n.ChildCount; ++k) {
-                    const uint32_t key = 1 + i * 128 + x->ChildChar[n.FirstChild + k];
-                    uint32_t slot = KeywordIndex::EdgeSlot(key, x->EdgeMask);
-                    while (edges[2 * slot] != 0) slot = (slot + 1) & x->EdgeMask;
-                    edges[2 * slot] = key;
-                    edges[2 * slot + 1] = x->ChildNode[n.FirstChild + k];
-                }
-            }
-        }
-    }
-    // The second filter (see ThirdRow), from the nodes two plain characters
-    // deep: at most one per entry, so the rows fit. A pair keeps row 0 (the
-    // first filter's answer) when the node of a or of a, b has entries
-    // attached with the end or any other character, visited whatever
-    // follows.
-    if (x->HasFilter) {
-        uint32_t used = 0;
-        for (unsigned a = 0; a < 128; ++a) {
-            const uint32_t idA = x->RootChild[a];
-            if (idA == 0) continue;
-            const TrieNode& na = x->Nodes[idA];
-            if (na.EndEnd != na.Lo || na.AttachedEnd != na.InertEnd) continue;
-            for (uint32_t k = 0; k < na.ChildCount; ++k) {
-                const unsigned b = x->ChildChar[na.FirstChild + k];
-                const uint32_t idB = x->ChildNode[na.FirstChild + k];
-                const TrieNode& nb = x->Nodes[idB];
-                if (nb.EndEnd != nb.Lo || nb.AttachedEnd != nb.InertEnd) continue;
-                if (used >= count || used >= 0xFFFF) break;
-                uint64_t* row = x->ThirdRows[used];
-                for (unsigned key = 0; key < 128; ++key)
-                    if (x->MayVisit(nb, idB, key)) row[key >> 6] |= uint64_t{1} << (key & 63);
-                x->ThirdRow[a][b] = static_cast<uint16_t>(++used);
-            }
-        }
-    }
-    // The whole-word filter: bits for at least sixteen times as many as
-    // there are nodes.
-    x->WordBits = nullptr;
-    if (x->AllPlain) {
-        uint32_t log2 = 12;
-        while (log2 < 31 && (uint64_t{1} << log2) < 16 * uint64_t{nodeCount}) ++log2;
-        auto* bits = static_cast<uint64_t*>(PlatformAlloc(heap, (uint32_t{1} << log2) / 8));
-        if (bits) {
-            x->WordBits = bits;
-            x->WordShift = 64 - log2;
-            struct Marker {
-                KeywordIndex* X;
-                void Mark(uint32_t id, uint64_t hash) {
-                    const TrieNode& n = X->Nodes[id];
-                    if (id != 0 && n.EndEnd != n.Lo) Set(hash);
-                    for (uint32_t k = 0; k < n.ChildCount; ++k) {
-                        const unsigned c = X->ChildChar[n.FirstChild + k];
-                        const uint64_t next = KeywordIndex::PathStep(hash, c);
-                        if (c - 'a' >= 26u) Set(next);   // folded letters are a-z
-                        Mark(X->ChildNode[n.FirstChild + k], next);   // depth at most kMaxPlain
-                    }
-                }
-                void Set(uint64_t hash) {
-                    const uint64_t bit = hash >> X->WordShift;
-                    X->WordBits[bit >> 6] |= uint64_t{1} << (bit & 63);
-                }
-            } marker{x};
-            marker.Mark(0, 0);
-        }
-    }
-    *blockOut = block;
+    WordIndex& w = x->Words;
+    w.Slots = slotArray;
+    w.SlotMask = static_cast<uint32_t>(slots - 1);
+    w.Records = records;
+    w.KeyFilter = keyFilter;
+    w.KeyShift = 64 - keyLog2;
+    w.Count = count;
+    w.Order = x->Order;
+    w.Folds = x->Folds;
+    w.FoldAt = x->FoldAt;
+    w.FoldLength = x->FoldLength;
+    w.Prefixes = prefixArray;
+    w.PrefixShift = 64 - prefixLog2;
+    w.OtherLengths = 0;
+    w.OtherAtStart = false;
+    BuildWordIndex(x, slotArray, records, keyFilter, prefixArray);
     return x;
-}
-
-// The characters that are not letters with which entries go on from node
-// `n` (NonLetterBit; folds are 0x20-0x7E).
-uint64_t NonLetterChildren(const KeywordIndex* x, const TrieNode& n) {
-    uint64_t bits = 0;
-    for (uint32_t k = 0; k < n.ChildCount; ++k) {
-        const unsigned child = x->ChildChar[n.FirstChild + k];
-        if (child - 'a' >= 26u) bits |= NonLetterBit(child);
-    }
-    return bits;
-}
-
-// Visits the nodes of the trie reached from the root by folded letters, up
-// to WordIndex::kMaxLetters deep, with the path in Path.
-struct WordPathWalker {
-    const KeywordIndex* X;
-    char Path[WordIndex::kMaxLetters];
-
-    template <typename Visit>
-    void Walk(uint32_t id, uint32_t depth, Visit& visit) {
-        const TrieNode& n = X->Nodes[id];
-        if (depth > 0) visit(n, depth);
-        if (depth == WordIndex::kMaxLetters) return;
-        for (uint32_t k = 0; k < n.ChildCount; ++k) {
-            const unsigned c = X->ChildChar[n.FirstChild + k];
-            if (c - 'a' >= 26u) continue;
-            Path[depth] = static_cast<char>(c);
-            Walk(X->ChildNode[n.FirstChild + k], depth + 1, visit);   // at most kMaxLetters deep
-        }
-    }
-};
-
-// Builds the word index of a table of plain entries from its trie (see
-// WordIndex.h); null when it cannot be allocated (words then take the full
-// lookup).
-WordIndex* BuildWordIndex(const KeywordIndex* x) {
-    WordPathWalker walker{x, {}};
-    uint64_t nodes = 0, keyBytes = 0, filtered = 0;
-    // The filter holds the nodes where an entry ends or that go on with a
-    // character that is not a letter.
-    auto filtersNode = [x](const TrieNode& n) { return n.EndEnd != n.Lo || NonLetterChildren(x, n) != 0; };
-    auto count = [&](const TrieNode& n, uint32_t depth) {
-        ++nodes;
-        keyBytes += depth;
-        if (filtersNode(n)) ++filtered;
-    };
-    walker.Walk(0, 0, count);
-
-    // The filter has two bits per node in one 64-bit word, four nodes per
-    // word (at least two words, so that the shift stays below 64); the table
-    // is at most half full.
-    uint32_t filterLog2 = 1;
-    while (filterLog2 < 26 && (uint64_t{4} << filterLog2) < filtered) ++filterLog2;
-    uint64_t slots = 16;
-    while (slots < 2 * nodes) slots *= 2;
-    const uint64_t size = Rounded(sizeof(WordIndex)) + Rounded(nodes * sizeof(WordRecord)) +
-                          Rounded(keyBytes) + slots * 8 + (uint64_t{8} << filterLog2);
-    if (size > 0xFFFFFFF0u) return nullptr;
-    char* block = static_cast<char*>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(size)));
-    if (!block) return nullptr;
-    Carver c{block};
-    auto* w = c.Take<WordIndex>(1);
-    auto* records = c.Take<WordRecord>(nodes);
-    auto* keys = c.Take<char>(keyBytes);
-    auto* table = c.Take<uint32_t>(slots * 2);
-    auto* filter = c.Take<uint64_t>(uint64_t{1} << filterLog2);
-    w->Records = records;
-    w->Keys = keys;
-    w->Slots = table;
-    w->SlotMask = static_cast<uint32_t>(slots - 1);
-    w->Filter = filter;
-    w->FilterShift = 64 - filterLog2;
-
-    uint32_t used = 0, offset = 0;
-    auto fill = [&](const TrieNode& n, uint32_t depth) {
-        const uint64_t steps = WordIndex::Steps(walker.Path, depth);
-        const uint64_t h = WordIndex::Finish(steps, depth);
-        WordRecord& r = records[used];
-        r.KeyOffset = offset;
-        r.KeyLength = static_cast<uint16_t>(depth);
-        r.GoesOn = n.ChildCount != 0;
-        r.NonLetters = NonLetterChildren(x, n);
-        std::memcpy(keys + offset, walker.Path, depth);
-        offset += depth;
-        // With plain entries only, the entries that end at the node come
-        // first in its range and those that go on from it after them.
-        r.Best = -1;
-        for (uint32_t j = n.Lo; j < n.EndEnd; ++j)
-            r.Best = std::max(r.Best, static_cast<int32_t>(x->PlainOrder[j]));
-        r.FirstLonger = -1;
-        for (uint32_t j = n.EndEnd; j < n.Hi; ++j) {
-            const auto e = static_cast<int32_t>(x->PlainOrder[j]);
-            if (r.FirstLonger < 0 || e < r.FirstLonger) r.FirstLonger = e;
-        }
-        if (filtersNode(n)) {
-            const uint64_t key = WordIndex::FilterKey(steps, depth);
-            filter[key >> w->FilterShift] |= WordIndex::FilterBits(key);
-        }
-        uint32_t slot = WordIndex::FirstSlot(h, w->SlotMask);
-        while (table[2 * slot] != 0) slot = (slot + 1) & w->SlotMask;
-        table[2 * slot] = WordIndex::Tag(h);
-        table[2 * slot + 1] = ++used;
-    };
-    walker.Walk(0, 0, fill);
-    return w;
 }
 
 }  // namespace
@@ -757,72 +511,6 @@ void KeywordFilePath(char* out) {
     if (at + 4 > kPathBufferSize) at = kPathBufferSize - 4;
     std::memcpy(out + at, "kwd", 4);
 }
-
-namespace {
-
-// The answers of the full lookup, remembered by the text that decides them.
-// Every entry compares with the text cut to its own number of characters,
-// and the letter test looks at the character behind that cut, so the answer
-// at a text depends on its first MaxChars + 1 characters alone (MaxChars:
-// the most characters an entry has): texts that agree there get the same
-// answer. Words that the word index cannot settle (phrases, above all) come
-// back again and again.
-struct RememberedAnswer {
-    uint64_t Hash;
-    uint32_t Bytes;    // of the text that decides; 0: the slot is free
-    int32_t Entry;     // -1: no keyword is taken
-    uint32_t Matched;
-    char Text[48];
-};
-constexpr uint32_t kRememberedAnswers = 512;
-RememberedAnswer g_Answers[kRememberedAnswers];
-uint32_t g_DecidingChars = 0;   // MaxChars + 1; 0: nothing is remembered
-
-void ForgetAnswers() {
-    std::memset(g_Answers, 0, sizeof g_Answers);
-    g_DecidingChars = 0;
-}
-
-void LearnDecidingChars(const KeywordTable& table) {
-    uint32_t most = 0;
-    for (uint32_t i = 0; i < table.EntryCount; ++i) {
-        const uint32_t chars = table.EntryChars(static_cast<int32_t>(i));
-        if (chars > most) most = chars;
-    }
-    g_DecidingChars = most < sizeof(RememberedAnswer::Text) ? most + 1 : 0;
-}
-
-// The full lookup at `text`: false when no keyword is taken there.
-bool LookUpKeyword(const KeywordTable& table, const char* text, int32_t* entry, uint32_t* matched) {
-    if (!table.MayTakeWord(text)) return false;
-    *entry = table.FindEntry(text);
-    if (*entry < 0) return false;
-    *matched = CharsToBytes(text, table.EntryChars(*entry));
-    return !IsLetterClass(ClassifyChar(text + *matched));
-}
-
-// LookUpKeyword, answered from memory when the same deciding text came before.
-bool LookUpKeywordRemembered(const KeywordTable& table, const char* text, int32_t* entry,
-                             uint32_t* matched) {
-    const uint32_t bytes = g_DecidingChars ? CharsToBytes(text, g_DecidingChars) : 0;
-    if (bytes == 0 || bytes > sizeof(RememberedAnswer::Text)) return LookUpKeyword(table, text, entry, matched);
-    const uint64_t h = WordIndex::Hash(text, bytes);
-    RememberedAnswer& a = g_Answers[(h >> 40) & (kRememberedAnswers - 1)];
-    if (a.Bytes == bytes && a.Hash == h && std::memcmp(a.Text, text, bytes) == 0) {
-        *entry = a.Entry;
-        *matched = a.Matched;
-        return a.Entry >= 0;
-    }
-    const bool taken = LookUpKeyword(table, text, entry, matched);
-    a.Hash = h;
-    a.Bytes = bytes;
-    a.Entry = taken ? *entry : -1;
-    a.Matched = taken ? *matched : 0;
-    std::memcpy(a.Text, text, bytes);
-    return taken;
-}
-
-}  // namespace
 
 void KeywordTable::Load() {
     IsLoaded = true;
@@ -845,6 +533,7 @@ void KeywordTable::Load() {
                          : nullptr;
     if (!entries) {
         PlatformFree(heap, text);
+        OutOfMemory = true;
         return;
     }
 
@@ -869,25 +558,26 @@ void KeywordTable::Load() {
     TextBlock = text;
     Entries = entries;
     EntryCount = count;
-    void* block = nullptr;
-    Index = BuildIndex(entries, count, &block);
-    if (Index && Index->AllPlain) Words = BuildWordIndex(Index);
-    LearnDecidingChars(*this);
+    Index = BuildIndex(entries, count);
+    if (Index) {
+        Words = &Index->Words;
+    } else {
+        OutOfMemory = true;
+    }
 }
 
 void KeywordTable::Release() {
     HeapHandle heap = PlatformProcessHeap();
-    if (Index) {
-        if (Index->DenseChild) PlatformFree(heap, Index->DenseChild);
-        if (Index->Edges) PlatformFree(heap, Index->Edges);
-        if (Index->WordBits) PlatformFree(heap, Index->WordBits);
-        PlatformFree(heap, Index);   // the index is the start of its block
-    }
-    if (Words) PlatformFree(heap, Words);   // the index is the start of its block
+    if (Index) PlatformFree(heap, Index);   // the index is the start of its block
     if (Entries) PlatformFree(heap, Entries);
     if (TextBlock) PlatformFree(heap, TextBlock);
     *this = KeywordTable{};
-    ForgetAnswers();
+}
+
+bool LoadKeywords() {
+    KeywordTable& table = g_Keywords;
+    if (!table.IsLoaded) table.Load();
+    return !table.OutOfMemory;
 }
 
 int32_t KeywordTable::WalkEntries(const char* text) const {
@@ -903,80 +593,22 @@ int32_t KeywordTable::WalkEntries(const char* text) const {
 int32_t KeywordTable::FindEntry(const char* text) const {
     if (EntryCount == 0) return -1;
     if (!Index) return WalkEntries(text);
-    const KeywordIndex& x = *Index;
-    if (!x.MayHaveCandidates(text)) return -1;
-    int64_t best = -1;
-    x.ForEachCandidate(text, [&](uint32_t e, bool equal) {
-        if (e > best && (equal || x.Compare(text, e) == 0)) best = e;
-    });
-    if (best < 0) return -1;
-    uint32_t last = static_cast<uint32_t>(best);
-    // With plain entries only, no entry before an equal one can sort after
-    // the text (see the top of this file), and the stop needs no test.
-    if (x.AllPlain || !x.AnyAfterTextBefore(text, last)) return static_cast<int32_t>(last);
-    return FindEntryBefore(text, x.FirstAfterText(text, last));
+    return Index->FindByFold(text);
 }
 
-int32_t KeywordTable::FindEntryBySearch(const char* text) const {
+int32_t KeywordTable::FindEntryByCount(const char* text) const {
     if (EntryCount == 0) return -1;
     if (!Index) return WalkEntries(text);
-    return FindEntryBefore(text, Index->FirstAfterText(text, EntryCount));
-}
-
-// The last candidate equal to its cut of the text below `stop`.
-int32_t KeywordTable::FindEntryBefore(const char* text, uint32_t stop) const {
-    const KeywordIndex& x = *Index;
-    int64_t best = -1;
-    x.ForEachCandidate(text, [&](uint32_t e, bool equal) {
-        if (e < stop && e > best && (equal || x.Compare(text, e) == 0)) best = e;
-    });
-    return static_cast<int32_t>(best);
-}
-
-// With plain entries only, every entry that FindEntry can give lies on the
-// text's path through the trie and ends at the node of its last character.
-// Let the text begin with n letters (the run W). An entry of fewer than n
-// characters is followed by a letter and is not taken. One of exactly n
-// characters ends at the node of W; a longer one passes through the node of
-// W followed by the text's next character c, a plain character that is not a
-// letter (W ends before it). When the bits of neither node are set, no entry
-// can be taken, whichever FindEntry would give. A kana or kanji behind W
-// equals no plain character, so it is refused like a plain one that no entry
-// continues with. Of any other character that is not plain nothing is known:
-// the locale's comparison may weigh it like a letter (the long vowel mark,
-// 0x815B, repeats the letter before it, so "bー" equals "bb"), and the word
-// is left to FindEntry.
-bool KeywordTable::MayTakeWord(const char* text) const {
-    if (!Index || !Index->WordBits) return true;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    uint64_t hash = 0;
-    uint32_t letters = 0;
-    // ASCII letters first: their fold is their lower case.
-    while (static_cast<unsigned>((*p | 0x20) - 'a') < 26u) {
-        hash = KeywordIndex::PathStep(hash, *p | 0x20u);
-        ++p;
-        ++letters;
-    }
-    while (IsLetterClass(ClassifyChar(reinterpret_cast<const char*>(p)))) {
-        uint32_t width;
-        hash = KeywordIndex::PathStep(hash, FoldPlain(p, &width));   // letters are plain
-        p += width;
-        ++letters;
-    }
-    if (letters == 0 || Index->WordBit(hash)) return true;
-    uint32_t width;
-    const unsigned c = FoldPlain(p, &width);   // not a letter; 0 when not plain
-    if (c != 0) return Index->WordBit(KeywordIndex::PathStep(hash, c));
-    return KindAt(p) == kNextOther;   // the end of the text and kana or kanji refuse
+    return Index->FindByCount(text);
 }
 
 namespace {
 
 bool g_WalkForTests = false;
 
-// The word index's verdict for the text at `text` (a letter): the run of
-// letters folded into a buffer, and the kind of the character behind it.
-WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
+}  // namespace
+
+WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
     auto compare = [text](int32_t e) { return CompareTextWithEntry(text, e); };
     // A word of ASCII letters alone, the common case, as the blocks take it.
     uint32_t ascii = 0;
@@ -1004,15 +636,19 @@ WordVerdict JudgeWord(const WordIndex& w, const char* text, int32_t* entry, uint
     }
     *runBytes = static_cast<uint32_t>(reinterpret_cast<const char*>(p) - text);
     if (letters == 0) return WordVerdict::Unsure;
-    return w.Judge(folded, letters, WordIndex::Steps(folded, letters), WordNextAt(p), *p, entry, compare);
+    unsigned fold;
+    const NextKind next = NextKindAt(p, &fold);
+    return w.Judge(folded, letters, WordIndex::Steps(folded, letters), next, fold, entry, compare);
 }
-
-}  // namespace
 
 void UseWalkForTests(bool on) { g_WalkForTests = on; }
 
 bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched) {
-    return LookUpKeywordRemembered(g_Keywords, text, entry, matched);
+    const KeywordTable& table = g_Keywords;
+    *entry = table.FindEntry(text);
+    if (*entry < 0) return false;
+    *matched = CharsToBytes(text, table.EntryChars(*entry));
+    return !IsLetterClass(ClassifyChar(text + *matched));
 }
 
 int CompareTextWithEntry(const char* text, int32_t entry) {
@@ -1037,7 +673,7 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     int32_t entry = -1;
     uint32_t matched = 0;
     WordVerdict verdict = WordVerdict::Unsure;
-    if (table.Words && !g_WalkForTests) verdict = JudgeWord(*table.Words, text, &entry, &matched);
+    if (table.Words && !g_WalkForTests) verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
     if (verdict == WordVerdict::None) return false;
     if (verdict == WordVerdict::Unsure) {
         if (g_WalkForTests) {

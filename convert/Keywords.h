@@ -26,11 +26,12 @@ struct WordIndex;
 
 struct KeywordTable {
     bool IsLoaded;          // set before the first load; the file is read once
+    bool OutOfMemory;       // the file was read, but its table or index could not be allocated
     char* TextBlock;        // the file's text, every line end overwritten by a NUL
     char** Entries;         // the kept lines, sorted; null when there are none
     uint32_t EntryCount;
-    KeywordIndex* Index;    // the lookup index; null: lookups walk the table
-    WordIndex* Words;       // the word index of a table of plain entries; null otherwise
+    KeywordIndex* Index;    // the lookup index; null: lookups walk the table (OutOfMemory)
+    WordIndex* Words;       // the word index, part of Index; null when there is none
 
     // Fills the table from the keyword file.
     void Load();
@@ -39,32 +40,29 @@ struct KeywordTable {
 
     // The entry picked for the text at `text`: the last entry equal to the text
     // (cut to the entry's characters) before the first entry that sorts after
-    // it; -1 when there is none. Costs a few comparisons instead of one per
-    // entry; gives exactly what WalkEntries gives.
+    // it; -1 when there is none. Costs no more comparisons than a few per
+    // character count of the entries; gives exactly what WalkEntries gives.
     int32_t FindEntry(const char* text) const;
     // The same answer by the plain walk over every entry, in order, until one
-    // sorts after the text. The reference for FindEntry and its fallback.
+    // sorts after the text. The reference for FindEntry.
     int32_t WalkEntries(const char* text) const;
-    // The same answer once more, always with the binary search per character
-    // count for the first entry that sorts after the text (FindEntry needs it
-    // only where the order is not character by character). For tests.
-    int32_t FindEntryBySearch(const char* text) const;
-    // False only when no entry can be taken at the text: the text begins
-    // with a run of letters and every entry equal to its cut of the text
-    // ends inside that run, so that a letter follows it (see MatchKeyword).
-    // True whenever the table is not of plain entries only.
-    bool MayTakeWord(const char* text) const;
+    // The same answer once more, always by the binary search per character
+    // count (FindEntry needs it only where too many entries beside the folds
+    // would have to be compared, or where the walk may stop before the
+    // answer). For tests.
+    int32_t FindEntryByCount(const char* text) const;
     // The bytes and the characters of an entry.
     uint32_t EntryBytes(int32_t entry) const;
     uint32_t EntryChars(int32_t entry) const;
-
-private:
-    int32_t FindEntryBefore(const char* text, uint32_t stop) const;
 };
 
 // The process-wide table.
 extern KeywordTable g_Keywords;
 inline KeywordTable& Keywords() { return g_Keywords; }
+
+// Loads the table unless it is loaded; false when it could not be allocated
+// (the conversion then stops: no word would be looked up as the file says).
+bool LoadKeywords();
 
 // At a letter: writes the keyword that matches the source at ReadPos to the
 // output at WritePos, with its NUL, and moves both cursors. False, with
@@ -77,11 +75,10 @@ bool MatchKeyword(char* buffer, ScanState& state);
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 
-// The full lookup behind FindKeywordAt, for a text where the word index
+// The exact lookup behind FindKeywordAt, for a text where the word index
 // cannot decide: the entry that the walk over the table gives, unless a
-// letter follows its cut of the text. Answers are remembered by the
-// characters that decide them. Needs the table loaded; does not apply the
-// rule against keywords more than twice as long as what they replace.
+// letter follows its cut of the text. Needs the table loaded; does not apply
+// the rule against keywords more than twice as long as what they replace.
 bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 
 // How the text, cut to as many characters as entry `entry` of the table has,

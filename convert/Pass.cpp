@@ -231,7 +231,12 @@ void SetPlainPassForTests(bool on) {
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
                       const char* iniPath) {
     uint32_t length = 0;
+    // A keyword table that cannot be allocated stops the conversion as a
+    // block that cannot be grown does; it is loaded once the block is grown,
+    // so that the text has its memory first.
+    const bool needKeywords = options.ProcessKeywordFile != 0;
     if (g_PlainPass) {
+        if (needKeywords && !LoadKeywords()) return false;
         if (!PrepareWorkBuffer(heap, text, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
         PassPlace place{length, 2 * length + 2, true, true};
@@ -242,6 +247,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
     // 4L+10 bytes), but the text is converted where it stands, at the
     // block's start, until a keyword changes a length.
     if (!GrowWorkBuffer(heap, text, length)) return false;
+    if (needKeywords && !LoadKeywords()) return false;
     ScanState s{0, 0, 0, 1, 0};
     PassPlace place{length, length, false, false};
     if (!RunPass<true>(text, s, options, iniPath, place))

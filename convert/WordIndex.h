@@ -1,28 +1,42 @@
-// What a table of plain keywords (printable ASCII and full-width letters
-// only) says of a word start, mostly without comparing any keyword: the text
-// there begins with a run W of letters, followed by a character X that is
-// not a letter.
+// What the keyword table says of a word start, mostly without comparing any
+// keyword: the text there begins with a run W of letters, followed by a
+// character X that is not a letter.
 //
-// For such a table the keyword written at W is decided by the folds of the
-// keywords (see the top of Keywords.cpp): the entry taken is the last in the
-// table's order of those whose fold equals the fold of W, unless a longer
-// keyword could also compare equal to the text, which needs a keyword that
-// goes on behind W: with X's own fold when X is plain, and with anything when
-// X is a character the locale's comparison may weigh in other ways. Keywords
-// shorter than W end inside it and are never taken (a letter follows them),
-// and no longer one is equal where X is the end of the text, a kana, a kanji
-// or a character the platform knows to be distinct.
+// Every keyword is seen through its plain prefix P (see Keywords.cpp): its
+// leading characters of printable ASCII, full-width Latin letters and
+// full-width digits, folded to ASCII lower case. Two plain characters compare
+// equal exactly when their folds do, and each is one unit of the comparison.
+// The run of letters that P begins with is the keyword's key. A keyword can
+// be equal to its cut of the text and be taken at W only when
+// - P is W and the keyword ends there (the entry written, unless a longer
+//   keyword is equal too),
+// - P goes on from W with X's own fold, where X is plain,
+// - the keyword goes on from W (with letters or anything else) where X is a
+//   character the locale's comparison may ignore or weigh like a letter, or
+//   with a character that is not plain where X is not plain either,
+// - or a keyword reaches such a character of its own on W's path (or before
+//   its first character): the comparison may do anything with it.
+// A keyword whose key is shorter than W and that ends there or goes on with
+// a kana or kanji is never equal (a letter follows it, or the kana stands
+// against a letter), and no longer one that goes on with a plain character
+// is equal where X is the end of the text, a kana, a kanji or a character
+// the platform knows to be distinct.
 //
-// Where a longer keyword may be equal, one comparison often settles it all
+// Where a longer keyword may be equal, a few comparisons often settle it all
 // the same: when the text sorts before the first keyword that goes on from
-// W, the walk over the table stops there, and only the keywords that end at
-// W are left. Otherwise the full lookup decides.
+// W with a character that is not a letter, the walk over the table stops
+// there; behind the end, a kana or a kanji, and behind a character the
+// comparison may weigh like a letter, the few keywords that go on from W are
+// compared, and when none is equal only the keyword that ends at W is left
+// (each of them sorts after it, and no keyword before it sorts after its cut
+// of the text). Otherwise, and wherever the index is not sure, the exact
+// lookup decides.
 //
-// The index is a map of the nodes of the keywords' trie reached by letters
-// from the root, with a bit filter in front of it for the nodes where a
-// keyword ends or that go on with a character that is not a letter (the
-// only ones that matter behind a plain or inert character). A word the map
-// does not know is taken by no keyword.
+// The index is one open-addressed map from each key to its record, with a
+// bit filter of the keys in front of it and one of the keys' shorter
+// prefixes beside it (asked only behind a character that may be weighed
+// like a letter). A word the map does not know is taken by no keyword,
+// unless the comparison may do anything on its path.
 #pragma once
 
 #include <cstdint>
@@ -31,23 +45,25 @@
 #include "convert/CharClass.h"
 #include "platform/Platform.h"
 
-// What follows W.
-enum WordNext : uint8_t {
-    kWordNextPlain,   // printable ASCII (0x20-0x7E) that is not a letter
-    kWordNextInert,   // the end of the text, a kana, a kanji or a character the platform
-                      // knows to be distinct: equal to no plain character
-    kWordNextOther,   // anything else: the comparison may ignore it or weigh it like a letter
+// What follows a run of characters: a word's letters in the text, or an
+// entry's plain prefix.
+enum NextKind : uint8_t {
+    kNextPlain,   // printable ASCII (0x20-0x7E) or a full-width digit: behind a word, not a letter
+    kNextEnd,     // the end of the string
+    kNextInert,   // a kana, a kanji or a character the platform knows to be distinct:
+                  // equal to no plain character
+    kNextOther,   // anything else: the comparison may ignore it or weigh it like a letter
 };
 
 enum class WordVerdict : uint8_t {
     None,     // no keyword is written here
     Entry,    // this entry is written in place of W
-    Unsure,   // the index cannot tell: the full lookup decides
+    Unsure,   // the index cannot tell: the exact lookup decides
 };
 
 // Hiragana, katakana and the kanji of levels 1 and 2, by their double-byte
-// codes: equal to no printable ASCII character or full-width letter under
-// any comparison that ignores only case and width.
+// codes: equal to no printable ASCII character, full-width letter or digit
+// under any comparison that ignores only case and width.
 inline bool IsKanaOrKanjiCode(unsigned code) {
     return (code >= 0x829F && code <= 0x82F1) ||   // hiragana
            (code >= 0x8340 && code <= 0x8396) ||   // katakana
@@ -55,15 +71,34 @@ inline bool IsKanaOrKanjiCode(unsigned code) {
            (code >= 0xE040 && code <= 0xEAA4);
 }
 
-// The kind of the character at `p`, which is not a letter.
-inline WordNext WordNextAt(const unsigned char* p) {
+// The fold of a plain character at `p` (0x20-0x7E with letters in lower
+// case; full-width letters and digits as their ASCII forms), or 0 when the
+// character is not plain. `width` receives its bytes.
+inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
     const unsigned c = p[0];
-    if (c - 0x20u <= 0x7Eu - 0x20u) return kWordNextPlain;
-    if (c == 0) return kWordNextInert;
-    if (IsDoubleBytePair(reinterpret_cast<const char*>(p)) && IsKanaOrKanjiCode(c << 8 | p[1]))
-        return kWordNextInert;
-    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kWordNextInert
-                                                                           : kWordNextOther;
+    if (c - 0x20u <= 0x7Eu - 0x20u) {
+        *width = 1;
+        return c - 'A' < 26u ? c + 0x20 : c;
+    }
+    if (c == 0x82) {
+        const unsigned t = p[1];
+        *width = 2;
+        if (t - 0x4Fu <= 0x58u - 0x4Fu) return '0' + (t - 0x4F);
+        if (t - 0x60u <= 0x79u - 0x60u) return 'a' + (t - 0x60);
+        if (t - 0x81u <= 0x9Au - 0x81u) return 'a' + (t - 0x81);
+    }
+    return 0;
+}
+
+// The kind of the character at `p`; `fold` receives the fold of a plain one.
+inline NextKind NextKindAt(const unsigned char* p, unsigned* fold) {
+    uint32_t width;
+    *fold = FoldPlain(p, &width);
+    if (*fold != 0) return kNextPlain;
+    if (p[0] == 0) return kNextEnd;
+    if (IsDoubleBytePair(reinterpret_cast<const char*>(p)) && IsKanaOrKanjiCode(p[0] << 8 | p[1]))
+        return kNextInert;
+    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kNextInert : kNextOther;
 }
 
 // The plain characters that are not letters (0x20-0x40, 0x5B-0x60, 0x7B-0x7E)
@@ -74,35 +109,56 @@ inline uint64_t NonLetterBit(unsigned c) {
 }
 
 struct WordRecord {
-    uint32_t KeyOffset;   // the node's path of folded letters, in Keys
-    uint16_t KeyLength;
-    uint16_t GoesOn;      // 1 when some entry goes on from the key
-    int32_t Best;         // the last entry whose fold is the key, or -1
-    int32_t FirstLonger;  // the first entry in the table's order that goes on from the key, or -1
-    uint64_t NonLetters;  // the characters that are not letters with which entries go on (NonLetterBit)
+    int32_t Best;          // the last entry whose P is the key and that ends there, or -1
+    int32_t FirstLonger;   // the first entry in the table's order whose P goes on from the key
+                           // with a character that is not a letter, or -1
+    uint64_t NonLetters;   // those characters (NonLetterBit)
+    uint32_t KeyEntry;     // an entry whose key this is (its fold holds the key's letters)
+    uint32_t InertAt;      // the entries whose P is the key with a kana or kanji behind it:
+    uint16_t InertCount;   // InertCount of them from Order[InertAt] (at most 0xFFFF counted)
+    int32_t BestBefore;    // the largest Best of the keys that begin this one, or -1
+    uint32_t RangeAt;      // the entries whose fold begins with the key:
+    uint32_t RangeEnd;     // Order[RangeAt, RangeEnd)
+    uint8_t KeyLength;
+    uint8_t Flags;         // kOtherHere, kOtherOnPath
+
+    static constexpr uint8_t kOtherHere = 1;     // an entry's P is the key, another character follows
+    static constexpr uint8_t kOtherOnPath = 2;   // kOtherHere here or at a key that begins this one
 };
 
 struct WordIndex {
-    static constexpr uint32_t kMaxLetters = 64;   // longer words are left to the full lookup
+    static constexpr uint32_t kMaxLetters = 64;   // longer words are left to the exact lookup
+    static constexpr uint32_t kInertCompares = 8;  // more entries with a kana behind a key: unsure
+    static constexpr uint32_t kLongerCompares = 16; // more entries that go on from a word: unsure
 
-    // Every node on a path of letters, up to kMaxLetters deep, in an open-
-    // addressed table of pairs {tag, 1 + record} (0 is free).
+    // The keys in an open-addressed table of pairs {tag, 1 + record} (0 is
+    // free), at most half full, with a bit filter in front of it: two bits
+    // per key in one 64-bit word.
     const uint32_t* Slots;
     uint32_t SlotMask;
     const WordRecord* Records;
-    const char* Keys;
-    // Two bits per node where an entry ends or that goes on with a character
-    // that is not a letter, in one 64-bit word chosen by the hash: the only
-    // nodes whose verdict can differ from None behind a plain character, the
-    // end, a kana or a kanji.
-    const uint64_t* Filter;
-    uint32_t FilterShift;   // 64 - log2 of its words
+    const uint64_t* KeyFilter;
+    uint32_t KeyShift;      // 64 - log2 of its words
+    // The entries by fold and their folds (see KeywordIndex): to check a
+    // key, and to find the few entries that go on from a word.
+    uint32_t Count;
+    const uint32_t* Order;
+    const uint8_t* Folds;
+    const uint32_t* FoldAt;
+    const uint8_t* FoldLength;
+    // Two bits, in one 64-bit word, per run of letters that a longer key
+    // begins with.
+    const uint64_t* Prefixes;
+    uint32_t PrefixShift;   // 64 - log2 of its words
+    // Bit d - 1 for each length d of a key with kOtherHere; OtherAtStart:
+    // an entry begins with a character that is not plain and not a kana or
+    // kanji (every word is then unsure).
+    uint64_t OtherLengths;
+    bool OtherAtStart;
 
     // The hash of a run of folded letters, fed eight bytes at a time (little-
     // endian, the last chunk padded with zeros): the same for the index's
-    // keys and for a word taken straight from the text. The filter takes the
-    // chained steps and the number of letters as they come (one
-    // multiplication for most words); the map, their finished mix.
+    // keys and for a word taken straight from the text.
     static uint64_t Step(uint64_t h, uint64_t chunk) { return (h ^ chunk) * 0x9E3779B97F4A7C15ull; }
     static uint64_t Steps(const char* folded, uint32_t letters) {
         uint64_t h = 0;
@@ -122,53 +178,107 @@ struct WordIndex {
     }
     static uint64_t Hash(const char* folded, uint32_t letters) { return Finish(Steps(folded, letters), letters); }
 
-    // Where a word goes: the filter's word (the key's top bits) and its two
-    // bits there, and its tag and first slot in the map (by the finished
-    // hash). The index's builder puts every node there.
-    static uint64_t FilterKey(uint64_t steps, uint32_t letters) { return steps ^ uint64_t{letters} << 58; }
-    static uint64_t FilterBits(uint64_t key) {
-        return uint64_t{1} << ((key >> 20) & 63) | uint64_t{1} << ((key >> 26) & 63);
-    }
     static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h) | 1; }
     static uint32_t FirstSlot(uint64_t h, uint32_t mask) { return static_cast<uint32_t>(h >> 20) & mask; }
-
-    bool InFilter(uint64_t key) const {
-        const uint64_t bits = FilterBits(key);
-        return (Filter[key >> FilterShift] & bits) == bits;
+    static uint64_t FilterBits(uint64_t h) { return uint64_t{1} << (h & 63) | uint64_t{1} << ((h >> 6) & 63); }
+    static bool InFilter(const uint64_t* filter, uint32_t shift, uint64_t h) {
+        const uint64_t bits = FilterBits(h);
+        return (filter[h >> shift] & bits) == bits;
     }
+
+    bool IsPrefix(uint64_t h) const { return InFilter(Prefixes, PrefixShift, h); }
     const WordRecord* Find(const char* folded, uint32_t letters, uint64_t h) const {
+        if (!InFilter(KeyFilter, KeyShift, h)) return nullptr;
         const uint32_t tag = Tag(h);
         for (uint32_t slot = FirstSlot(h, SlotMask);; slot = (slot + 1) & SlotMask) {
             const uint32_t t = Slots[2 * slot];
             if (t == 0) return nullptr;
             if (t != tag) continue;
             const WordRecord& r = Records[Slots[2 * slot + 1] - 1];
-            if (r.KeyLength == letters && std::memcmp(Keys + r.KeyOffset, folded, letters) == 0) return &r;
+            if (r.KeyLength == letters && std::memcmp(Folds + FoldAt[r.KeyEntry], folded, letters) == 0)
+                return &r;
         }
+    }
+    // The positions in Order of the entries whose fold begins with the
+    // word's: [*lo, *hi).
+    void FoldRange(const char* folded, uint32_t letters, uint32_t* lo, uint32_t* hi) const {
+        auto before = [&](uint32_t pos, bool orEqual) {   // the fold at pos sorts before the word's
+            const uint32_t e = Order[pos], n = FoldLength[e] < letters ? FoldLength[e] : letters;
+            const int d = std::memcmp(Folds + FoldAt[e], folded, n);
+            return d != 0 ? d < 0 : orEqual || n < letters;
+        };
+        uint32_t a = 0, b = Count;
+        while (a < b) {
+            const uint32_t mid = a + (b - a) / 2;
+            if (before(mid, false)) a = mid + 1;
+            else b = mid;
+        }
+        *lo = a;
+        b = Count;
+        while (a < b) {
+            const uint32_t mid = a + (b - a) / 2;
+            if (before(mid, true)) a = mid + 1;
+            else b = mid;
+        }
+        *hi = a;
+    }
+
+    // True when a key shorter than the word (its first letters) has
+    // kOtherHere.
+    bool OtherBefore(const char* folded, uint32_t letters) const {
+        for (uint64_t lengths = OtherLengths & ((uint64_t{1} << (letters - 1)) - 1); lengths != 0;
+             lengths &= lengths - 1) {
+            const uint32_t d = static_cast<uint32_t>(__builtin_ctzll(lengths)) + 1;
+            const WordRecord* r = Find(folded, d, Hash(folded, d));
+            if (r && (r->Flags & WordRecord::kOtherHere)) return true;
+        }
+        return false;
     }
 
     // The verdict for W (its `letters` folded letters at `folded`, 1 to
     // kMaxLetters, with the hash's chained `steps`) followed by a character
-    // of kind `next` (`nextChar`, the byte there, for a plain one).
-    // For Entry, `entry` receives the entry. `firstAfter` is how the text
-    // sorts against an entry (negative, 0 or positive), asked only where a
-    // longer entry may be equal: when the first entry that goes on from W
-    // sorts after the text, the walk over the table stops there, before any
-    // entry that goes on from W, and only the entries that end at W are left.
+    // of kind `next` (`nextFold`, its fold, for a plain one). For Entry,
+    // `entry` receives the entry. `compareText` is how the text sorts
+    // against an entry (negative, 0 or positive), asked only where a longer
+    // entry may be equal.
     template <typename CompareText>
-    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t steps, WordNext next, unsigned nextChar,
+    WordVerdict Judge(const char* folded, uint32_t letters, uint64_t steps, NextKind next, unsigned nextFold,
                       int32_t* entry, CompareText compareText) const {
-        if (next != kWordNextOther && !InFilter(FilterKey(steps, letters))) return WordVerdict::None;
-        const WordRecord* r = Find(folded, letters, Finish(steps, letters));
-        // W is on no entry's path: only entries ending inside it could be
-        // equal, and a letter follows them.
-        if (!r) return WordVerdict::None;
-        const bool longerMayBeEqual =
-            next == kWordNextOther   ? r->GoesOn != 0
-            : next == kWordNextPlain ? (r->NonLetters & NonLetterBit(nextChar)) != 0
-                                     : false;
-        if (longerMayBeEqual && compareText(r->FirstLonger) >= 0) return WordVerdict::Unsure;
-        if (r->Best < 0) return WordVerdict::None;
+        if (OtherAtStart) return WordVerdict::Unsure;
+        const uint64_t h = Finish(steps, letters);
+        const WordRecord* r = Find(folded, letters, h);
+        if (r ? (r->Flags & WordRecord::kOtherOnPath) != 0 : OtherLengths != 0 && OtherBefore(folded, letters))
+            return WordVerdict::Unsure;
+        if (next == kNextOther) {
+            // Any entry that goes on from W may be equal: a few are compared.
+            // An equal one sorts after the entry that ends at W; when none
+            // is equal, that entry is the answer all the same.
+            if ((r && (r->NonLetters != 0 || r->InertCount != 0)) || IsPrefix(h)) {
+                uint32_t lo, hi;
+                FoldRange(folded, letters, &lo, &hi);
+                if (hi - lo > kLongerCompares) return WordVerdict::Unsure;
+                for (uint32_t pos = lo; pos < hi; ++pos) {
+                    const uint32_t e = Order[pos];
+                    // The entries of W's fold that end there are equal, the last of them Best.
+                    if (r && r->Best >= 0 && FoldLength[e] == letters && e <= static_cast<uint32_t>(r->Best))
+                        continue;
+                    if (compareText(static_cast<int32_t>(e)) == 0) return WordVerdict::Unsure;
+                }
+            }
+        } else if (next != kNextPlain) {
+            // Behind the end, a kana or a kanji only the entries that go on
+            // from W with a kana or kanji may be equal. Each sorts after the
+            // entry that ends at W; when none is equal, the entry that ends
+            // at W is the answer all the same.
+            if (r && r->InertCount != 0) {
+                if (r->InertCount > kInertCompares) return WordVerdict::Unsure;
+                for (uint32_t k = 0; k < r->InertCount; ++k)
+                    if (compareText(static_cast<int32_t>(Order[r->InertAt + k])) == 0) return WordVerdict::Unsure;
+            }
+        } else if (r && (r->NonLetters & NonLetterBit(nextFold)) != 0 && compareText(r->FirstLonger) >= 0) {
+            return WordVerdict::Unsure;
+        }
+        if (!r || r->Best < 0) return WordVerdict::None;
         *entry = r->Best;
         return WordVerdict::Entry;
     }
@@ -176,26 +286,27 @@ struct WordIndex {
     // Judge for a word of `letters` ASCII letters (1 to kMaxLetters) at
     // `word`, taken as it stands in the text: hashed eight letters at a time
     // (bit 5 set makes them lower case, the chunk behind the word is masked
-    // off), and behind most words stands a plain character, for which the
-    // filter answers before anything else is looked at. Reads up to seven
-    // bytes behind the word.
+    // off). Reads up to seven bytes behind the word.
     template <typename CompareText>
     WordVerdict JudgeAscii(const char* word, uint32_t letters, int32_t* entry, CompareText compareText) const {
-        auto chunkAt = [word, letters](uint32_t at) {
+        char folded[kMaxLetters];
+        uint64_t steps = 0;
+        for (uint32_t at = 0; at < letters; at += 8) {
             uint64_t chunk;
             std::memcpy(&chunk, word + at, 8);
             chunk |= 0x2020202020202020ull;
-            return letters - at >= 8 ? chunk : chunk & (~uint64_t{0} >> (64 - 8 * (letters - at)));
-        };
-        uint64_t steps = Step(0, chunkAt(0));
-        for (uint32_t at = 8; at < letters; at += 8) steps = Step(steps, chunkAt(at));
-        const auto* next = reinterpret_cast<const unsigned char*>(word) + letters;
-        if (*next - 0x20u <= 0x7Eu - 0x20u && !InFilter(FilterKey(steps, letters))) return WordVerdict::None;
-        char folded[kMaxLetters];
-        for (uint32_t at = 0; at < letters; at += 8) {
-            const uint64_t chunk = chunkAt(at);
+            if (letters - at < 8) chunk &= ~uint64_t{0} >> (64 - 8 * (letters - at));
+            steps = Step(steps, chunk);
             std::memcpy(folded + at, &chunk, 8);
         }
-        return Judge(folded, letters, steps, WordNextAt(next), *next, entry, compareText);
+        unsigned fold;
+        const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
+        return Judge(folded, letters, steps, next, fold, entry, compareText);
     }
 };
+
+// The verdict of the word index `w` for the text at `text` (a letter): the
+// run of letters folded, and the kind of the character behind it.
+// `runBytes` receives the run's bytes. Unsure for a run of more than
+// kMaxLetters letters.
+WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes);

@@ -3,6 +3,9 @@
 // portable comparison; cross-built under Wine against CompareStringA.
 #include "ConvertTestSupport.h"
 
+#include "app/Texts.h"
+#include "convert/WordIndex.h"
+
 #include <algorithm>
 #include <random>
 
@@ -137,6 +140,45 @@ TEST(KeywordMatch, OverlappingCopiesAfterShrinking) {
     EXPECT_EQ(Convert(text, "/M:U/ZK"), expected);
 }
 
+// A keyword file that was read but whose table or index cannot be allocated
+// stops the conversion as out of memory, text untouched; one that cannot be
+// read at all is no keyword file.
+TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
+    KeywordFile file("Data\nNew York\n");
+    struct Case {
+        int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: the lines, 4: the index
+        bool Converted;
+    } cases[] = {{2, true}, {3, false}, {4, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.FailingAllocation);
+        TestHooks::Reset();
+        ResetEngineStateForTests();
+        static CaseTool tool;
+        std::memset(&tool, 0, sizeof tool);
+        tool.Options = Options("/M:U/K");
+        tool.Link.Heap = PlatformCreateHeap();
+        tool.Link.HostWindow = TestWindow();
+        auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 14));
+        std::memcpy(text, "data new york", 14);
+        if (c.FailingAllocation) {
+            ASSERT_TRUE(TestHooks::FailAllocation(c.FailingAllocation));
+        }
+        EXPECT_EQ(tool.ConvertText(text), c.Converted);
+        if (c.Converted) {
+            EXPECT_STREQ(text, c.FailingAllocation == 2 ? "DATA NEW YORK" : "Data New York");
+            EXPECT_TRUE(TestHooks::Boxes().empty());
+        } else {
+            EXPECT_STREQ(text, "data new york");
+            ASSERT_EQ(TestHooks::Boxes().size(), 1u);
+            EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextNoMemory);
+            EXPECT_EQ(TestHooks::Boxes()[0].Owner, TestWindow());
+        }
+        PlatformDestroyHeap(tool.Link.Heap);
+        TestHooks::Reset();
+    }
+    ResetEngineStateForTests();
+}
+
 // The pieces random keywords and texts are built from: letters of both
 // widths and cases, and characters the comparison may treat specially.
 const char* const kPieces[] = {
@@ -213,7 +255,7 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
             }
             int32_t walked = t.WalkEntries(text.c_str());
             ASSERT_EQ(t.FindEntry(text.c_str()), walked) << "set " << set << " text " << text;
-            ASSERT_EQ(t.FindEntryBySearch(text.c_str()), walked) << "set " << set << " text " << text;
+            ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << "set " << set << " text " << text;
             matches += walked >= 0;
             ++total;
         }
@@ -222,26 +264,106 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     EXPECT_GT(matches, total / 5);
 }
 
-// The whole-word filter may refuse a word only on what it knows: a word
-// followed by a character that is not plain is left to the lookup, since the
-// locale's comparison can weigh it like a letter (under the real one the
-// long vowel mark repeats the letter before it: "b" + 0x815B equals "bb").
-TEST(KeywordMatch, WordFilterLeavesAnUnknownNextCharacterToTheLookup) {
+// Many entries on one path: more than the lookups compare one by one (a kana,
+// a long vowel mark or a full-width space behind a shared word, or anything
+// at all), so that every way out to the search by character count is taken.
+TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
+    std::mt19937 rng(20261221);
+    const char* const shared[] = {"Word", "Word\x82\xA0", "Word\x81\x5B", "Word\x81\x40", "Wo", "Word "};
+    long matches = 0;
+    for (const char* prefix : shared) {
+        for (int set = 0; set < 4; ++set) {
+            std::vector<std::string> keywords;
+            for (int i = 0; i < 300; ++i)
+                keywords.push_back(prefix + RandomString(rng, set == 0 ? 0 : 1, 4, false, set % 2 == 1));
+            std::string file;
+            for (const std::string& k : keywords) file += k + "\n";
+            KeywordFile table(file, "qv_onepath.kwd");
+            KeywordTable& t = Keywords();
+            t.Load();
+            ASSERT_NE(t.Words, nullptr);
+            for (int i = 0; i < 200; ++i) {
+                const std::string& k = keywords[rng() % keywords.size()];
+                std::string text = Disguise(rng, k.substr(0, 1 + rng() % k.size())) + RandomString(rng, 0, 3, false);
+                const int32_t walked = t.WalkEntries(text.c_str());
+                ASSERT_EQ(t.FindEntry(text.c_str()), walked) << prefix << " | " << text;
+                ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << prefix << " | " << text;
+                int32_t judged = -1;
+                uint32_t run = 0;
+                const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
+                const bool taken = walked >= 0 && !IsLetterClass(ClassifyChar(
+                                                      text.c_str() + CharsToBytes(text.c_str(), t.EntryChars(walked))));
+                if (verdict == WordVerdict::None) {
+                    ASSERT_FALSE(taken) << prefix << " | " << text;
+                } else if (verdict == WordVerdict::Entry) {
+                    ASSERT_EQ(judged, walked) << prefix << " | " << text;
+                }
+                matches += taken;
+            }
+        }
+    }
+    EXPECT_GT(matches, 100);
+}
+
+// The word index may refuse a word only on what it knows: behind a word
+// followed by a character that is not plain, the entries that go on from it
+// are compared, since the locale's comparison can weigh that character like
+// a letter (under the real one the long vowel mark repeats the letter before
+// it: "b" + 0x815B equals "bb"); one that is equal leaves the word to the
+// exact lookup.
+TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
     KeywordFile table("bB\n", "qv_longvowel.kwd");
     KeywordTable& t = Keywords();
     t.Load();
-    EXPECT_TRUE(t.MayTakeWord("b\x81\x5B\x82\x50"));   // bー１
-    EXPECT_TRUE(t.MayTakeWord("b\x81\x40"));            // b and a full-width space
-    EXPECT_FALSE(t.MayTakeWord("b\x88\x9F"));           // a kanji equals no letter
-    EXPECT_FALSE(t.MayTakeWord("b 1"));                  // plain: refused at once
-    EXPECT_FALSE(t.MayTakeWord("b"));
-    EXPECT_TRUE(t.MayTakeWord("bb."));
+    ASSERT_NE(t.Words, nullptr);
+    auto equalToBb = [](const char* text) {
+        return CompareTextWithKeyword(text, "bB") == 0 ? WordVerdict::Unsure : WordVerdict::None;
+    };
+    struct Case {
+        const char* Text;
+        WordVerdict Verdict;
+    } cases[] = {
+        {"b\x81\x5B\x82\x50", equalToBb("b\x81\x5B")},   // bー１
+        {"b\x81\x40", equalToBb("b\x81\x40")},             // b and a full-width space
+        {"b\x88\x9F", WordVerdict::None},                  // a kanji equals no letter
+        {"b 1", WordVerdict::None},                         // plain: refused at once
+        {"b\x82\x50", WordVerdict::None},                  // b１: a full-width digit is plain
+        {"b", WordVerdict::None},
+        {"bb.", WordVerdict::Entry},
+        {"\x82\x82\x82\x61\x81\x42", WordVerdict::Entry},   // ｂＢ、
+    };
+    for (const Case& c : cases) {
+        int32_t entry = -1;
+        uint32_t run = 0;
+        EXPECT_EQ(JudgeWordAt(*t.Words, c.Text, &entry, &run), c.Verdict) << c.Text;
+    }
+}
+
+// A keyword that reaches a character the comparison may do anything with
+// leaves every word on its path to the exact lookup, whether the word's own
+// letters are a key or not.
+TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
+    KeywordFile table("ab\x81\x40x\nabcd\n\x82\xA0z\n", "qv_otherpath.kwd");   // ab, full-width space, x; あz
+    KeywordTable& t = Keywords();
+    t.Load();
+    struct Case {
+        const char* Text;
+        WordVerdict Verdict;
+    } cases[] = {
+        {"abcd ", WordVerdict::Unsure}, {"abc ", WordVerdict::Unsure}, {"ab ", WordVerdict::Unsure},
+        {"a ", WordVerdict::None},      {"ax ", WordVerdict::None},    {"zz ", WordVerdict::None},
+    };
+    for (const Case& c : cases) {
+        int32_t entry = -1;
+        uint32_t run = 0;
+        EXPECT_EQ(JudgeWordAt(*t.Words, c.Text, &entry, &run), c.Verdict) << c.Text;
+    }
 }
 
 // MatchKeyword against its definition: the walk's entry, taken unless a
 // letter follows its cut of the text or it is more than twice as long. The
-// whole-word filter of plain tables (MayTakeWord) may refuse only what the
-// definition refuses. Texts begin with a keyword's letters, cut or not, and
+// word index may refuse only what the definition refuses, and an entry it
+// names must be the one taken. Texts begin with a keyword's letters, cut or not, and
 // go on with letters, blanks or other characters.
 TEST(KeywordMatch, AgreesWithTheWalk) {
     std::mt19937 rng(20261220);
@@ -270,9 +392,14 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
                 expected = !IsLetterClass(ClassifyChar(text.c_str() + matched)) &&
                            std::strlen(entry) <= 2 * static_cast<size_t>(matched);
             }
-            if (!t.MayTakeWord(text.c_str())) {
+            int32_t judged = -1;
+            uint32_t run = 0;
+            const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
+            if (verdict == WordVerdict::None) {
                 ASSERT_FALSE(expected) << "set " << set << " text " << text;
                 ++refusedEarly;
+            } else if (verdict == WordVerdict::Entry) {
+                ASSERT_EQ(judged, walked) << "set " << set << " text " << text;
             }
             std::vector<char> buffer(2 * text.size() + 16, '\0');
             std::memcpy(buffer.data() + text.size() + 2, text.c_str(), text.size() + 1);
