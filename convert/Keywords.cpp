@@ -503,11 +503,7 @@ void SetKeywordFilePath(const char* path) { g_KeywordPath = path; }
 
 void KeywordFilePath(char* out) {
     uint32_t n = PlatformExecutablePath(out, kPathBufferSize);
-    // Replace the last three characters (not bytes: the path is Shift_JIS).
-    uint32_t starts[3] = {0, 0, 0};
-    uint32_t chars = 0;
-    for (uint32_t i = 0; i < n; i += IsDoubleBytePair(out + i) ? 2 : 1) starts[chars++ % 3] = i;
-    uint32_t at = chars >= 3 ? starts[chars % 3] : 0;
+    uint32_t at = LastThreeCharsStart(out, n);
     if (at + 4 > kPathBufferSize) at = kPathBufferSize - 4;
     std::memcpy(out + at, "kwd", 4);
 }

@@ -24,3 +24,16 @@ inline bool IsDoubleBytePair(const char* p) {
     return IsLeadByte(static_cast<unsigned char>(p[0])) &&
            IsTrailByte(static_cast<unsigned char>(p[1]));
 }
+
+// The byte offset at which the last three characters of the Shift_JIS text
+// `text` (`length` bytes) begin; 0 when it has fewer. The tool's own files
+// are named by this rule: its executable's path with the last three
+// characters replaced ("kwd", "ini"). Characters, not bytes, so that a name
+// ending in a double-byte character is never cut inside it.
+inline unsigned LastThreeCharsStart(const char* text, unsigned length) {
+    unsigned starts[3] = {0, 0, 0};
+    unsigned chars = 0;
+    for (unsigned i = 0; i < length; i += i + 1 < length && IsDoubleBytePair(text + i) ? 2 : 1)
+        starts[chars++ % 3] = i;
+    return chars >= 3 ? starts[chars % 3] : 0;
+}

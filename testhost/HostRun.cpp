@@ -45,18 +45,20 @@
 #include "host/HostContract.h"
 #include "testhost/BoxProbe.h"
 #include "ui/PreviewWindow.h"
+#include "ui/resource.h"
 #include "testhost/TestOutput.h"
 
 namespace {
 
-constexpr int kDialogRadioFirst = 1003;
-constexpr int kDialogCheckFirst = 1007;
-constexpr int kDialogCheckLast = 1015;
+// The controls of the tool's windows, by the ids its resources give them.
+constexpr int kDialogRadioFirst = IDC_MODE_FIRST;
+constexpr int kDialogCheckFirst = IDC_OPTION_FIRST;
+constexpr int kDialogCheckLast = IDC_CONSIDER_LF_AS_PUNCT;
 constexpr DWORD kSettleMs = 1500;
-constexpr int kPreviewText = 1016;
-constexpr int kPreviewCount = 1017;
-constexpr int kPreviewPrevious = 1018;
-constexpr int kPreviewNext = 1019;
+constexpr int kPreviewText = IDC_PREVIEW_TEXT;
+constexpr int kPreviewCount = IDC_PREVIEW_COUNT;
+constexpr int kPreviewPrevious = IDC_PREVIEW_PREVIOUS;
+constexpr int kPreviewNext = IDC_PREVIEW_NEXT;
 
 struct Options {
     std::string OutDir;

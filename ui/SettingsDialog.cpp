@@ -8,6 +8,7 @@
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 #include "host/Win32Helpers.h"
+#include "platform/ShiftJis.h"
 #include "ui/SettingsDialog.h"
 #include "ui/WindowPlacement.h"
 #include "ui/resource.h"
@@ -47,7 +48,9 @@ void FormToolIniPath() {
         return;
     }
     ToolIniPath[length] = '\0';
-    std::memcpy(ToolIniPath + length - 3, "ini", 3);
+    // Characters, as the keyword file's name is formed: "ini\0" fits in what
+    // the last three characters held.
+    std::memcpy(ToolIniPath + LastThreeCharsStart(ToolIniPath, length), "ini", 4);
 }
 
 bool IsChecked(HWND dialog, int id) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 bool ReferenceLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -66,6 +68,29 @@ TEST(CharClass, Boundaries) {
         {"@", CharClass::Other},                {"[", CharClass::Other},
     };
     for (const Case& c : cases) EXPECT_EQ(ClassifyChar(c.Bytes), c.Class) << c.Bytes;
+}
+
+// The tool names its keyword and ini files by replacing the last three
+// characters of its path; a name ending in double-byte characters must not be
+// cut inside one (表 is 0x95 0x5C, whose trail byte is a backslash).
+TEST(LastThreeCharsStart, CountsCharactersNotBytes) {
+    const struct {
+        const char* Path;
+        unsigned Start;
+    } cases[] = {
+        {"C:\\Tools\\Quorvale.exe", 18},
+        {"abc", 0},
+        {"ab", 0},
+        {"", 0},
+        {"x\x95\x5C", 0},                       // two characters
+        {"Q\x95\x5C\x95\x5C\x95\x5C", 1},       // Q表表表: the three 表
+        {"Qa\x95\x5C" "bc", 2},                 // Qa表bc: 表bc
+        {"Qab\x82", 1},                         // a lone lead byte at the end is one character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(LastThreeCharsStart(c.Path, static_cast<unsigned>(std::strlen(c.Path))), c.Start);
+    }
 }
 
 }  // namespace
