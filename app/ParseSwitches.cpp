@@ -10,6 +10,7 @@ int ModeForLetter(char c) {
         case 'L': case 'l': return Lower;
         case 'S': case 's': return SentenceCaps;
         case 'U': case 'u': return Upper;
+        case 'T': case 't': return Toggle;
         default: return -1;
     }
 }

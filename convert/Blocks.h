@@ -327,6 +327,10 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 set5 = eligible & ~sentence;
                 break;
             }
+            case Toggle:
+                clear5 = eligible & ~m.Upper;
+                set5 = eligible & m.Upper;
+                break;
             default: break;
         }
         if (Apart) {

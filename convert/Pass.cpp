@@ -228,8 +228,12 @@ void SetPlainPassForTests(bool on) {
     UseWalkForTests(on);
 }
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
                       const char* iniPath) {
+    // The toggle mode takes words that mix cases whatever ProcessCaseMixedWord
+    // says: text typed under Caps Lock mixes cases by nature ("tHIS").
+    ToolOptions options = given;
+    if (options.Mode == Toggle) options.ProcessCaseMixedWord = 1;
     uint32_t length = 0;
     if (g_PlainPass) {
         if (!PrepareWorkBuffer(heap, text, length)) return false;

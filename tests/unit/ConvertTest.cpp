@@ -45,6 +45,33 @@ TEST(ConvertModes, Table) {
     });
 }
 
+// Toggle case flips every letter of each word the conversion takes; words
+// that mix cases are taken whatever X says, every other option keeps its
+// meaning.
+TEST(ConvertModes, ToggleTable) {
+    RunTable({
+        {"tHIS IS MY ADDRESS", "/M:T", "This is my address"},
+        {"iPHONE Hello", "/M:T", "Iphone hELLO"},
+        {"iPHONE Hello", "/M:T/X", "Iphone hELLO"},
+        {"a I x", "/M:T", "a I x"},
+        {"a I x", "/M:T/I", "A i X"},
+        {Wide("tEST") + " aBC", "/M:T", Wide("tEST") + " Abc"},
+        {Wide("tEST") + " aBC", "/M:T/Z", Wide("Test") + " Abc"},
+        {"a" + Wide("B") + "c", "/M:T/Z", "A" + Wide("b") + "C"},
+        {"a" + Wide("B") + "c", "/M:T/ZW", "a" + Wide("B") + "c"},
+        {"a" + Wide("B") + "c", "/M:T/ZWI", "A" + Wide("b") + "C"},
+        {"dON'T", "/M:T", "Don'T"},
+        {"dON'T", "/M:T/E", "Don't"},
+        {"http://X.org/A mAIL", "/M:T", "http://X.org/A Mail"},
+        {"http://X.org/A mAIL", "/M:T/U", "HTTP://X.ORG/A Mail"},
+        {"> qUOTE\nhELLO", "/M:T", "> qUOTE\nHello"},
+        {"> qUOTE\nhELLO", "/M:T/L", "> Quote\nHello"},
+        {"eND. nEXT\nlINE", "/M:T/F", "End. Next\nLine"},
+        {std::string("\x93\xFA\x96\x7B") + "tOKYO" + kIdeographicStop, "/M:T",
+         std::string("\x93\xFA\x96\x7B") + "Tokyo" + kIdeographicStop},
+    });
+}
+
 TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
     ToolOptions o = Options("/IX");
     o.Mode = static_cast<EditMode>(7);
@@ -63,6 +90,9 @@ TEST(ConvertModes, MapCaseRuns) {
     std::string apostrophe = "a\x81\x66" "b";
     MapCase(&apostrophe[0], 4, Upper, 0);
     EXPECT_EQ(apostrophe, "A\x81\x66" "B");
+    std::string toggled = "aB" + Wide("c") + "'" + Wide("D") + "\x82\xA0";
+    MapCase(&toggled[0], static_cast<uint32_t>(toggled.size()), Toggle, 0);
+    EXPECT_EQ(toggled, "Ab" + Wide("C") + "'" + Wide("d") + "\x82\xA0");
 }
 
 TEST(ConvertSentences, Table) {
@@ -325,7 +355,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
     };
     const size_t count = sizeof pieces / sizeof pieces[0];
     const char* const switches[] = {"/M:U", "/M:L", "/M:C", "/M:S", "/M:S/F", "/M:C/IZXEF",
-                                    "/M:U/ZW", "/M:L/LU", "/M:S/IZWXULEF", "/M:C/E/I"};
+                                    "/M:U/ZW", "/M:L/LU", "/M:S/IZWXULEF", "/M:C/E/I",
+                                    "/M:T", "/M:T/IZE", "/M:T/ZWUL"};
     std::mt19937 rng(932);
     KeywordFile file("\x01never\n", "qv_never.kwd");
     for (int i = 0; i < 3000; ++i) {
@@ -377,7 +408,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
 TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheShiftedPass) {
     const char* const probes[] = {"word", "Mixed", "\x83\x41\x62\x63", "\x82\x60\x82\x81", "http://a.B/c",
                                   "\x8A\xBFx", "\x82", "ab\x81\x66s", "end. Next", "x\x81\x44y"};
-    const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU"};
+    const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU",
+                                    "/M:T/IZE"};
     const std::string filler = "\x82\xA0\x8A\xBF ab CD ef\x81\x42 ";
     KeywordFile file("\x01never\n", "qv_never.kwd");
     for (const char* probe : probes) {

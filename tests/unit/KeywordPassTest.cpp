@@ -393,15 +393,16 @@ struct TextMaker {
 const char* const kSwitchSets[] = {
     "/M:U/K", "/M:L/K", "/M:C/K", "/M:S/K", "/M:S/IZXEFK", "/M:C/IZWXULEFK", "/M:U/ZK",
     "/M:S/FK", "/M:L/ZWK", "/M:C/EK", "/M:U/ZEK", "/M:L/LK", "/M:C/XUK", "/M:S/IZWK",
+    "/M:T/K", "/M:T/IZEK",
 };
 
 // Switches with K on: a mode and a random set of the other options.
 std::string RandomSwitches(std::mt19937& rng) {
     if (rng() % 3 == 0) return kSwitchSets[rng() % (sizeof kSwitchSets / sizeof kSwitchSets[0])];
-    static const char kModes[] = "ULCS";
+    static const char kModes[] = "ULCST";
     static const char kFlags[] = "IZWXULEF";
     std::string s = "/M:";
-    s += kModes[rng() % 4];
+    s += kModes[rng() % 5];
     s += "/";
     for (const char* f = kFlags; *f; ++f)
         if (rng() % 5 < 2) s += *f;
@@ -636,6 +637,9 @@ TEST(KeywordPass, HandMadeCases) {
         // A keyword ends a sentence start like a word does.
         {"end. data is here. " + filler, "/M:S/K", "End. Data is here. " + AsciiUpper(filler.substr(0, 1)) +
                                                      filler.substr(1)},
+        // Keywords win over the toggle mode, in blocks and out of them.
+        {"dATA " + FILLER + "nEW yORK " + Wide("ab") + " x", "/M:T/ZK",
+         "Data " + filler + "New York Ab X"},
         // Quoted lines stay as they are, keywords in them too.
         {"> data " + filler + "\r\n" + Wide("ab") + " data", "/M:U/K",
          "> data " + filler + "\r\nAb Data"},

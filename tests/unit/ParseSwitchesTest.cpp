@@ -81,6 +81,11 @@ TEST(ParseSwitches, Table) {
         {"/: /M:x", WordCaps, "1 000000000", 2, 0},   // indexes 1 and 2, checked below
         {"/m:SX", SentenceCaps, "1 000000000", 1, 1},
         {"/M;S", WordCaps, "1 000000000", 3, 1},     // M, ; and S are not option letters
+        {"/M:T /X", Toggle, "0 000100000", 0, 0},
+        {"/m:t", Toggle, "0 000000000", 0, 0},
+        {"/M:TC", WordCaps, "0 000000000", 0, 0},
+        {"/M:Tq", Toggle, "1 000000000", 1, 1},
+        {"/T", WordCaps, "1 000000000", 1, 1},        // T is a mode, not an option letter
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Arguments);
