@@ -8,8 +8,9 @@ END, APOS, UPPER, LOWER, OTHER, WAPOS, WUPPER, WLOWER, WOTHER = range(9)
 LETTERS = (UPPER, LOWER, WUPPER, WLOWER)
 WIDE_LETTERS = (WUPPER, WLOWER)
 
-MODE_UPPER, MODE_LOWER, MODE_WORDCAPS, MODE_SENTENCECAPS = range(4)
-MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_SENTENCECAPS}
+MODE_UPPER, MODE_LOWER, MODE_WORDCAPS, MODE_SENTENCECAPS, MODE_TOGGLE = range(5)
+MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_SENTENCECAPS,
+                'T': MODE_TOGGLE}
 
 # Option letters of the switches, in the order used by Options.switches().
 OPTION_LETTERS = 'IZWXULKEF'
@@ -80,7 +81,7 @@ class Options:
         return cls(MODE_LETTERS[mode_letter], **{c: True for c in letters})
 
     def switches(self):
-        mode = 'ULCS'[self.mode]
+        mode = 'ULCST'[self.mode]
         flags = ''.join(c if getattr(self, c) else c.lower() for c in OPTION_LETTERS)
         return ['/M:' + mode, '/' + flags]
 
@@ -339,7 +340,8 @@ class _Pass:
             if i is not None:
                 self.read += i - word_len
                 return False, i
-        if o.X:
+        # Toggle case takes mixed-case words whatever X says.
+        if o.X or o.mode == MODE_TOGGLE:
             return True, word_len
         first = classify(s, start)
         off = 2 if is_pair(s, start) else 1
@@ -411,6 +413,15 @@ def map_case(buf, at, length, mode, sentence_start):
         _map(buf, at, length, False)
         if sentence_start:
             _map(buf, at, 1, True)
+    elif mode == MODE_TOGGLE:
+        i = 0
+        while i < length:
+            c = classify(buf, at + i)
+            if c in (UPPER, WUPPER):
+                _map(buf, at + i, 1, False)
+            elif c in (LOWER, WLOWER):
+                _map(buf, at + i, 1, True)
+            i += width(c)
 
 
 def convert(text, opts, keywords=None, quote_marks=DEFAULT_QUOTE_MARKS):

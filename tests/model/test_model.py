@@ -266,6 +266,16 @@ CASES = [
     ('a line of 81 41 is no blank line', 'foo', 'U', '', '\u3001\nfoo\n', 'foo'),
     ('keyword in a quoted line is not applied', '> data\ndata', 'U', '', 'Data\n',
      '> data\nData'),
+    # Toggle case
+    ('toggle flips every letter, mixed-case words included', 'tHIS IS iPHONE ok', 'T', '', None,
+     'This is Iphone OK'),
+    ('toggle among Japanese text, full-width letters under Z',
+     '東京のtOKYO、ｔＯＷＥＲ。', 'T', 'Z', None, '東京のTokyo、Ｔｏｗｅｒ。'),
+    ('toggle leaves full-width letters without Z and one letter without I', 'ｔＥＳＴ a B cD',
+     'T', '', None, 'ｔＥＳＴ a B Cd'),
+    ('toggle: a keyword wins', 'nEW yORK iS bIG', 'T', '', 'New York\n', 'New York Is Big'),
+    ('toggle keeps addresses and quoted lines', '> qUOTE\nsEE http://X.org/A', 'T', '', None,
+     '> qUOTE\nSee http://X.org/A'),
 ]
 
 
@@ -591,7 +601,7 @@ def big_keywords(rng):
 
 
 def rand_options(rng):
-    mode = rng.choice('ULCS')
+    mode = rng.choice('ULCST')
     letters = ''.join(c for c in ref.OPTION_LETTERS if rng.random() < 0.5)
     return O(mode, letters)
 
