@@ -29,6 +29,7 @@ uint8_t* FlagForLetter(ToolOptions& o, char c) {
         case 'K': case 'k': return &o.ProcessKeywordFile;
         case 'E': case 'e': return &o.ConsiderQuotationAsEnglishWord;
         case 'F': case 'f': return &o.ConsiderLfAsPunct;
+        case 'H': case 'h': return &o.HeadlineStyle;
         default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/ScanState.h"
 #include "convert/ToolOptions.h"
@@ -197,9 +198,14 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 // With keywords (`words`, the word index of a table of plain keywords), every
 // word is first judged by the index; the block ends in front of the first
 // word that a keyword may take, which the general steps then handle.
+//
+// With `headline` (HeadlineStyle in each-word mode), a listed short word
+// keeps lower case when a word stands on either side of it in the block and
+// no . or : in front of it; the block ends in front of a listed word that is
+// its first or last, which the general steps then place.
 template <bool Apart>
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t end,
-                               const WordIndex* words) {
+                               const WordIndex* words, bool headline) {
     while (s.ReadPos + 64 <= end) {
         if (Apart && s.ReadPos - s.WritePos < 8) return;
         char* p = buffer + s.ReadPos;
@@ -237,6 +243,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // inside it starts no sentence. The block ends in front of any other
         // word a keyword may take.
         uint64_t punct = m.Punct;
+        uint64_t keywordBits = 0;   // the bytes that keywords take
         uint32_t keywordCount = 0;
         struct {
             uint32_t At;
@@ -261,6 +268,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 if (table.EntryBytes(entry) == span && head + span <= reach && keywordCount < 32) {
                     keywords[keywordCount++] = {head, entry};
                     const uint64_t taken = BitsBetween(head, head + span);
+                    keywordBits |= taken;
                     punct &= ~taken;
                     h &= ~taken;
                     continue;
@@ -272,6 +280,34 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 heads &= keep;
                 tails &= keep;
                 break;
+            }
+        }
+        // Headline style: the listed words that keep lower case. A keyword
+        // wins over the list.
+        uint64_t keepLower = 0;
+        if (headline) {
+            const uint64_t firstHead = heads & (~heads + 1);
+            for (uint64_t h = heads & ~keywordBits; h != 0; h &= h - 1) {
+                const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
+                const uint32_t length =
+                    static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1))) - head + 1;
+                if (!headline::IsListedAscii(p + head, length)) continue;
+                const uint64_t bit = uint64_t{1} << head;
+                if (bit == firstHead || (heads & ~((bit << 1) - 1)) == 0) {
+                    reach = head;
+                    const uint64_t keep = BitsBetween(0, reach);
+                    runs &= keep;
+                    heads &= keep;
+                    tails &= keep;
+                    keepLower &= keep;
+                    while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach) --keywordCount;
+                    break;
+                }
+                // A . or : in the gap in front of it: capitalised as every
+                // word is.
+                const uint32_t gapFrom = 64 - static_cast<uint32_t>(__builtin_clzll(runs & (bit - 1)));
+                if (punct & BitsBetween(gapFrom, head)) continue;
+                keepLower |= BitsBetween(head, head + length);
             }
         }
         if (reach == 0) return;
@@ -310,8 +346,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             case Upper: clear5 = eligible; break;
             case Lower: set5 = eligible; break;
             case WordCaps:
-                clear5 = eligible & heads;
-                set5 = eligible & ~heads;
+                clear5 = eligible & heads & ~keepLower;
+                set5 = eligible & ~(heads & ~keepLower);
                 break;
             case SentenceCaps: {
                 // A word starts a sentence when a . or : stands in the gap in

@@ -9,6 +9,7 @@
 #include "convert/Blocks.h"
 #include "convert/CaseMap.h"
 #include "convert/Convert.h"
+#include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "convert/Word.h"
@@ -97,6 +98,11 @@ struct PassPlace {
     uint32_t End;
     bool Moved;
     bool Plain;   // the plain form of the pass (tests): one step at a time
+    // Headline style: the output up to HeadlineSeen has been looked at, and
+    // HeadlineLineStart tells whether no letter follows the last line break
+    // (or the text's start) there.
+    uint32_t HeadlineSeen;
+    bool HeadlineLineStart;
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -124,6 +130,72 @@ inline const WordIndex* BlockWords(const ToolOptions& o, const PassPlace& place,
     return table.Words;
 }
 
+// The word at ReadPos through the general steps, converted by `o`. A word
+// that the word path does not take is measured, judged and mapped.
+template <bool InPlace>
+__attribute__((always_inline)) inline void ConvertWordStep(char* buffer, ScanState& s,
+                                                          const ToolOptions& o, char c) {
+    if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
+        s.WordLen = MeasureWord(buffer, s, o);
+        if (s.WordLen == 0) {
+            // Cannot happen (the gap stops only at a letter here), but the
+            // pass must never go round without consuming a byte: the
+            // character passes unchanged.
+            s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
+            s.ReadPos += s.WordLen;
+            if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
+        } else {
+            const bool eligible = IsWordEligible(buffer, s, o);
+            char* out = buffer + s.WritePos;
+            if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
+            if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
+        }
+    }
+}
+
+// Headline style in each-word mode: true when the word at ReadPos is one of
+// the listed short words and stands where it keeps lower case: not the first
+// word after a sentence's end, of the text or of a line, and not the last
+// word before a line break or the text's end.
+bool StaysLowerInHeadline(const char* buffer, const ScanState& s, const ToolOptions& o,
+                          PassPlace& place) {
+    if (s.SentenceStart) return false;
+    ScanState probe = s;
+    const uint32_t length = MeasureWord(buffer, probe, o);
+    if (length == 0 || !headline::IsListedWord(buffer + s.ReadPos, length)) return false;
+    // The last word of its line: no letter of either width up to the next
+    // line break or the end.
+    for (uint32_t pos = probe.ReadPos;;) {
+        const CharClass c = ClassifyChar(buffer + pos);
+        if (c == CharClass::End || buffer[pos] == '\r' || buffer[pos] == '\n') return false;
+        if (IsLetterClass(c)) break;
+        pos += CharWidth(c);
+    }
+    // The first word of its line: the output written since the last look
+    // (whole characters, the gap in front of this word last) is walked for
+    // line breaks and letters.
+    const auto* out = reinterpret_cast<const unsigned char*>(buffer);
+    uint32_t pos = place.HeadlineSeen;
+    bool lineStart = place.HeadlineLineStart;
+    while (pos < s.WritePos) {
+        const unsigned char b = out[pos];
+        if (b == '\r' || b == '\n') {
+            lineStart = true;
+            ++pos;
+        } else if (IsLeadByte(b) && pos + 1 < s.WritePos && IsTrailByte(out[pos + 1])) {
+            const CharClass c = ClassifyChar(buffer + pos);
+            if (IsWideLetterClass(c)) lineStart = false;
+            pos += 2;
+        } else {
+            if (IsAsciiLetter(b)) lineStart = false;
+            ++pos;
+        }
+    }
+    place.HeadlineSeen = pos;
+    place.HeadlineLineStart = lineStart;
+    return !lineStart;
+}
+
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
 // source is the output, as long as every keyword written has the length of
 // the text it replaces; the first that changes a length ends this form of
@@ -138,6 +210,9 @@ template <bool InPlace>
 bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
              PassPlace& place) {
     const ToolOptions o = options;
+    const bool headline = o.HeadlineStyle && o.Mode == WordCaps;
+    ToolOptions lowered = o;
+    lowered.Mode = Lower;
     ScanState s = state;
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
@@ -149,7 +224,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (o.ProcessQuotedLine || s.LineStartDone) {
             bool allowed;
             const WordIndex* words = BlockWords(o, place, &allowed);
-            if (allowed) ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words);
+            if (allowed) ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words, headline);
         }
 #endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
@@ -193,22 +268,10 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 continue;
             }
         }
-        if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
-            s.WordLen = MeasureWord(buffer, s, o);
-            if (s.WordLen == 0) {
-                // Cannot happen (the gap stops only at a letter here), but the
-                // pass must never go round without consuming a byte: the
-                // character passes unchanged.
-                s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
-                s.ReadPos += s.WordLen;
-                if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
-            } else {
-                const bool eligible = IsWordEligible(buffer, s, o);
-                char* out = buffer + s.WritePos;
-                if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
-                if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
-            }
-        }
+        if (headline && StaysLowerInHeadline(buffer, s, o, place))
+            ConvertWordStep<InPlace>(buffer, s, lowered, c);
+        else
+            ConvertWordStep<InPlace>(buffer, s, o, c);
         s.WritePos += s.WordLen;
         if (!InPlace) buffer[s.WritePos] = '\0';
         s.SentenceStart = 0;
@@ -238,7 +301,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
     if (g_PlainPass) {
         if (!PrepareWorkBuffer(heap, text, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
-        PassPlace place{length, 2 * length + 2, true, true};
+        PassPlace place{length, 2 * length + 2, true, true, 0, true};
         RunPass<false>(text, s, options, iniPath, place);
         return true;
     }
@@ -247,7 +310,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
     // block's start, until a keyword changes a length.
     if (!GrowWorkBuffer(heap, text, length)) return false;
     ScanState s{0, 0, 0, 1, 0};
-    PassPlace place{length, length, false, false};
+    PassPlace place{length, length, false, false, 0, true};
     if (!RunPass<true>(text, s, options, iniPath, place))
         RunPass<false>(text, s, options, iniPath, place);
     return true;

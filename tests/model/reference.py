@@ -13,7 +13,14 @@ MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_
                 'T': MODE_TOGGLE}
 
 # Option letters of the switches, in the order used by Options.switches().
-OPTION_LETTERS = 'IZWXULKEF'
+# H and A are read from the command line only.
+OPTION_LETTERS = 'IZWXULKEFH'
+
+# Headline style (H, each-word mode): these words stay lower case, but for
+# the first word of the text, of a line or after a sentence end, and the last
+# word before a line break or the end of the text.
+HEADLINE_WORDS = set(b'a an the and but or nor for so yet as at by from in into of off on onto '
+                     b'per to up upon via vs with'.split())
 
 DEFAULT_QUOTE_MARKS = b'>\x81\x84|\x81\x62:\x81\x46'   # > ＞ | ｜ : ：
 
@@ -168,6 +175,7 @@ class _Pass:
         self.out = bytearray()
         self.sentence_start = True
         self.line_start_done = False
+        self.first_of_line = True       # no word since the text's start or the last line break
 
     def byte(self, p=None):
         return self.src[self.read if p is None else p]
@@ -192,6 +200,7 @@ class _Pass:
     def skip_crlf_run(self):
         while self.byte() in (0x0D, 0x0A):
             self.read += 1
+            self.first_of_line = True
         if self.opts.F:
             self.sentence_start = True
 
@@ -211,7 +220,11 @@ class _Pass:
                 elif b == 0x81 and self.byte(self.read + 1) == 0x40:
                     self.read += 2
                 elif b != 0 and self.is_quote_mark(self.read):
+                    # a quoted line holds no word of the pass, but its letters
+                    # are words of the line
                     while self.byte() not in (0x0D, 0x0A, 0x00):
+                        if classify(self.src, self.read) in LETTERS:
+                            self.first_of_line = False
                         self.read += 1
                     self.skip_crlf_run()
                     if self.byte() == 0:
@@ -230,8 +243,10 @@ class _Pass:
                 self.read += 1
             elif c == OTHER:
                 b = self.byte()
-                if b in (0x0D, 0x0A) and not self.opts.L:
-                    break
+                if b in (0x0D, 0x0A):
+                    if not self.opts.L:
+                        break
+                    self.first_of_line = True
                 if b in (0x2E, 0x3A):
                     self.sentence_start = True
                 self.read += 1
@@ -375,15 +390,47 @@ class _Pass:
                     continue
                 if o.K and self.match_keyword():
                     self.sentence_start = False
+                    self.first_of_line = False
                     continue
                 word_len = self.measure_word()
                 if word_len:
+                    mode = o.mode
+                    if self.headline_keeps_lower(word_len):
+                        mode = MODE_LOWER
                     eligible, word_len = self.is_word_eligible(word_len)
                     at = len(self.out)
                     self.out += self.src[self.read - word_len:self.read]
                     if eligible:
-                        map_case(self.out, at, word_len, o.mode, self.sentence_start)
+                        map_case(self.out, at, word_len, mode, self.sentence_start)
                 self.sentence_start = False
+                self.first_of_line = False
+
+    def headline_keeps_lower(self, word_len):
+        """With H in each-word mode: the word just measured is a listed word
+        that is neither first (of the text, a line or a sentence) nor last
+        (before a line break or the end)."""
+        o, s = self.opts, self.src
+        if not o.H or o.mode != MODE_WORDCAPS:
+            return False
+        if self.sentence_start or self.first_of_line:
+            return False
+        word = chars(s[self.read - word_len:self.read])
+        folded = []
+        for c in word:
+            cls = classify(c + b'\0', 0)
+            if cls not in LETTERS:
+                return False
+            folded.append(fold_char(c))
+        if bytes(folded) not in HEADLINE_WORDS:
+            return False
+        p = self.read
+        while True:
+            cls = classify(s, p)
+            if cls == END or s[p] in (0x0D, 0x0A):
+                return False
+            if cls in LETTERS:
+                return True
+            p += width(cls)
 
 
 def _map(buf, at, length, to_upper):

@@ -274,6 +274,15 @@ CASES = [
     ('toggle leaves full-width letters without Z and one letter without I', 'ｔＥＳＴ a B cD',
      'T', '', None, 'ｔＥＳＴ a B Cd'),
     ('toggle: a keyword wins', 'nEW yORK iS bIG', 'T', '', 'New York\n', 'New York Is Big'),
+    # Headline style
+    ('headline: listed words lower inside a line', 'THE LORD OF THE RINGS', 'C', 'H', None,
+     'The Lord of the Rings'),
+    ('headline: first and last of a line, after a sentence end',
+     'the end is near to\r\nof mice and men. of course: the best of 東京 in',
+     'C', 'H', None, 'The End Is Near To\r\nOf Mice and Men. Of Course: The Best of 東京 In'),
+    ('headline: full-width words under Z, keywords win',
+     '東京のＴＨＥ best ｏｆ tokyo and more', 'C', 'HZ', 'AND\n', '東京のＴｈｅ Best ｏｆ Tokyo AND More'),
+    ('headline means nothing in the other modes', 'THE END OF IT', 'S', 'H', None, 'The end of it'),
     ('toggle keeps addresses and quoted lines', '> qUOTE\nsEE http://X.org/A', 'T', '', None,
      '> qUOTE\nSee http://X.org/A'),
 ]
@@ -353,7 +362,7 @@ INVALID = [b'\x82', b'\x81', b'\xe0', b'\xfc', b'\x80', b'\xa0', b'\xfd', b'\xfe
            b'\x7f', b'\x82\x7f', b'\x9f\x0a', b'\x82\x0d']
 WORDS = ['data', 'Data', 'DATA', 'dataflow', 'new', 'york', 'hello', 'World', 'the', 'end',
          'iPhone', 'mcdonald', 'x', 'a', 'I', 'ok', 'http', 'mailto', 'ftp', 'file', 'https',
-         'foo', 'BAR', 'dogs', 'o', 'neil', 'QUORVALE']
+         'foo', 'BAR', 'dogs', 'o', 'neil', 'QUORVALE', 'of', 'AND', 'to', 'into', 'With', 'vs']
 
 
 def rand_ascii_word(rng):

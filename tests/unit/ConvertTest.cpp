@@ -72,6 +72,36 @@ TEST(ConvertModes, ToggleTable) {
     });
 }
 
+// Headline style keeps the listed short words lower case in each-word mode,
+// but not at the start of the text, of a line or of a sentence, nor as the
+// last word before a line break or the end; it means nothing in the other
+// modes.
+TEST(ConvertModes, HeadlineTable) {
+    RunTable({
+        {"THE LORD OF THE RINGS", "/M:C/H", "The Lord of the Rings"},
+        {"THE LORD OF THE RINGS", "/M:C", "The Lord Of The Rings"},
+        {"a war and peace vs. the world", "/M:C/HI", "A War and Peace vs. The World"},
+        {"war and a peace", "/M:C/H", "War and a Peace"},
+        {"war and a peace", "/M:C/HI", "War and a Peace"},
+        {"what it is FOR\nthe end is near TO.", "/M:C/H", "What It Is For\nThe End Is Near To."},
+        {"go: up the hill\r\n> the quote\r\nback into town", "/M:C/H",
+         "Go: Up the Hill\r\n> the quote\r\nBack into Town"},
+        {"in and out", "/M:C/HL", "In and Out"},
+        {"theory and onto ontology", "/M:C/H", "Theory and onto Ontology"},
+        {"rock'n and roll", "/M:C/HE", "Rock'n and Roll"},
+        {"rock 'n' roll", "/M:C/HE", "Rock 'N' Roll"},
+        {"fun AnD games", "/M:C/H", "Fun AnD Games"},
+        {"fun AnD games", "/M:C/HX", "Fun and Games"},
+        {"one " + Wide("AND") + " two", "/M:C/H", "One " + Wide("AND") + " Two"},
+        {"one " + Wide("AND") + " two", "/M:C/HZ", "One " + Wide("and") + " Two"},
+        {"one " + Wide("AN") + "D two", "/M:C/HZ", "One " + Wide("an") + "d Two"},
+        {std::string("\x93\xFA\x96\x7B") + "THE BEST OF TOKYO" + kIdeographicStop, "/M:C/H",
+         std::string("\x93\xFA\x96\x7B") + "The Best of Tokyo" + kIdeographicStop},
+        {"THE LORD OF THE RINGS", "/M:U/H", "THE LORD OF THE RINGS"},
+        {"THE LORD OF THE RINGS", "/M:S/H", "The lord of the rings"},
+    });
+}
+
 TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
     ToolOptions o = Options("/IX");
     o.Mode = static_cast<EditMode>(7);
@@ -395,6 +425,28 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
         std::string text;
         size_t n = 20 + rng() % 200;
         for (size_t k = 0; k < n; ++k) text += mixed[rng() % (k % 40 == 39 ? mixedCount : mixedCount - 2)];
+        ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Headline style decides in the blocks for the listed words with words on
+// both sides, and leaves the others to the general steps: the same result
+// as the plain pass, listed words in every place of long lines included.
+TEST(ConvertWorkBuffer, HeadlineInBlocksAgreesWithTheShiftedPass) {
+    const char* const pieces[] = {"the", "THE", "a", "an", "of", "OF", "and", "from", "into", "vs",
+                                  "off", "with", "upon", "Via", "tHe", "theme", "on", "one",
+                                  "Lord", "rings", "x", " ", " ", "  ", ", ", ". ", ": ", "'",
+                                  "don't", "\x82\xA0", "\x8A\xBF", "\x83\x41", "\x82\x60",
+                                  "\x81\x44", "http://A.b/C ", "1", "\r\n", "\n", "> of the\n"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:C/H", "/M:C/HI", "/M:C/HIZEF", "/M:C/HXL", "/M:C/HUW"};
+    std::mt19937 rng(1313);
+    KeywordFile file("\x01never\n", "qv_never.kwd");
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        size_t n = 20 + rng() % 200;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 3)];
         ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
         if (HasFatalFailure()) return;
     }

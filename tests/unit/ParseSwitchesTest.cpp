@@ -34,6 +34,8 @@ std::string Flags(const ToolOptions& o) {
     s += ' ';
     for (int i = 0; i < kOptionFlagCount; ++i)
         s += static_cast<char>('0' + OptionFlag(const_cast<ToolOptions&>(o), i));
+    if (o.HeadlineStyle) s += " H";
+    if (o.Abbreviations) s += " A";
     return s;
 }
 
@@ -86,6 +88,9 @@ TEST(ParseSwitches, Table) {
         {"/M:TC", WordCaps, "0 000000000", 0, 0},
         {"/M:Tq", Toggle, "1 000000000", 1, 1},
         {"/T", WordCaps, "1 000000000", 1, 1},        // T is a mode, not an option letter
+        {"/M:C/HI", WordCaps, "0 100000000 H", 0, 0},
+        {"/Hh", WordCaps, "0 000000000", 0, 0},
+        {"/hQ", WordCaps, "1 000000000", 1, 1},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Arguments);
