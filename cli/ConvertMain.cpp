@@ -33,7 +33,7 @@ constexpr const char kProgram[] = "quorvale-convert";
 constexpr const char kUsage[] =
     "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--host-ini FILE] < in.txt > out.txt\n"
     "  SWITCH           the tool's switches: /M:U /M:L /M:C /M:S /M:T (toggle case), and\n"
-    "                   /I /Z /W /X /U /L /K /E /F\n"
+    "                   /I /Z /W /X /U /L /K /E /F, /H (headline style)\n"
     "                   (upper case sets an option, lower case clears it; /D is ignored)\n"
     "  --keywords FILE  the keyword file used with /K (default: beside this program)\n"
     "  --host-ini FILE  the host's ini file with the quote marks (default: > | : and their\n"

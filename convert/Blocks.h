@@ -199,13 +199,14 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 // word is first judged by the index; the block ends in front of the first
 // word that a keyword may take, which the general steps then handle.
 //
-// With `headline` (HeadlineStyle in each-word mode), a listed short word
-// keeps lower case when a word stands on either side of it in the block and
-// no . or : in front of it; the block ends in front of a listed word that is
-// its first or last, which the general steps then place.
+// With `lastWordEnd` (HeadlineStyle in each-word mode: where the last word
+// ends in the output, kept up to date here), a listed short word keeps lower
+// case unless it begins a sentence or a line or is the last before a line
+// break or the end; the block ends in front of a listed word where the bytes
+// behind the block would decide that.
 template <bool Apart>
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t end,
-                               const WordIndex* words, bool headline) {
+                               const WordIndex* words, uint32_t* lastWordEnd) {
     while (s.ReadPos + 64 <= end) {
         if (Apart && s.ReadPos - s.WritePos < 8) return;
         char* p = buffer + s.ReadPos;
@@ -285,29 +286,60 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // Headline style: the listed words that keep lower case. A keyword
         // wins over the list.
         uint64_t keepLower = 0;
-        if (headline) {
-            const uint64_t firstHead = heads & (~heads + 1);
-            for (uint64_t h = heads & ~keywordBits; h != 0; h &= h - 1) {
+        if (lastWordEnd) {
+            // The heads of the listed words (of up to four letters: a run of
+            // five letters from a head makes a word longer), found without a
+            // branch per word. Each word's first four bytes are read; they
+            // lie within the 64 + 8 bytes that the block may read.
+            const uint64_t five = runs & (runs >> 1) & (runs >> 2) & (runs >> 3) & (runs >> 4);
+            uint64_t listed = 0;
+            for (uint64_t h = heads & ~keywordBits & ~five; h != 0; h &= h - 1) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
-                const uint32_t length =
-                    static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1))) - head + 1;
-                if (!headline::IsListedAscii(p + head, length)) continue;
-                const uint64_t bit = uint64_t{1} << head;
-                if (bit == firstHead || (heads & ~((bit << 1) - 1)) == 0) {
-                    reach = head;
-                    const uint64_t keep = BitsBetween(0, reach);
-                    runs &= keep;
-                    heads &= keep;
-                    tails &= keep;
-                    keepLower &= keep;
-                    while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach) --keywordCount;
-                    break;
+                const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
+                uint32_t code;
+                std::memcpy(&code, p + head, 4);
+                code = (code | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * length));
+                listed |= uint64_t{headline::IsListedCode(code)} << head;
+            }
+            if (listed) {
+                // The block's last word is the last of its line when a line
+                // break or the end stops the block; when nothing behind it
+                // in the block shows another word, the general steps look
+                // further.
+                const uint32_t lastHead = 63 - static_cast<uint32_t>(__builtin_clzll(heads));
+                if ((listed >> lastHead) & 1) {
+                    const uint32_t behind =
+                        lastHead + static_cast<uint32_t>(__builtin_ctzll(tails >> lastHead)) + 1;
+                    if ((letters & ~BitsBetween(0, behind)) == 0) {
+                        const char stop = usable < 64 ? p[usable] : 'x';
+                        listed &= ~(uint64_t{1} << lastHead);
+                        if (stop != '\r' && stop != '\n' && stop != '\0') {
+                            reach = lastHead;
+                            const uint64_t keep = BitsBetween(0, reach);
+                            runs &= keep;
+                            heads &= keep;
+                            tails &= keep;
+                            while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach)
+                                --keywordCount;
+                        }
+                    }
                 }
-                // A . or : in the gap in front of it: capitalised as every
-                // word is.
-                const uint32_t gapFrom = 64 - static_cast<uint32_t>(__builtin_clzll(runs & (bit - 1)));
-                if (punct & BitsBetween(gapFrom, head)) continue;
-                keepLower |= BitsBetween(head, head + length);
+                // A word behind a . or : (in its gap, or in front of the
+                // block for the first) begins a sentence, as in sentence
+                // mode; so does the first word of a line.
+                const uint32_t behindRuns = runs ? 64 - static_cast<uint32_t>(__builtin_clzll(runs)) : 0;
+                const uint64_t gaps = ~runs & BitsBetween(0, behindRuns);
+                const uint64_t gapHeads = gaps & ~(gaps << 1);
+                const uint64_t reached = ((gaps & ~punct) + gapHeads) & heads;
+                const uint64_t firstHead = heads & (~heads + 1);
+                uint64_t sentence = heads & ~reached & ~uint64_t{1};
+                if (s.SentenceStart) sentence |= firstHead;
+                listed &= heads & ~sentence;
+                if ((listed & firstHead) && headline::AtLineStart(buffer, *lastWordEnd, s.WritePos))
+                    listed &= ~firstHead;
+                // The whole runs of those heads: adding a head carries
+                // through its run.
+                keepLower = runs & ~(runs + listed);
             }
         }
         if (reach == 0) return;
@@ -387,6 +419,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // Behind the last word, the gap up to `reach`, as ScanGap passes it.
         s.ReadPos += reach;
         s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
+        // The block holds no line break, so its end stands for the end of
+        // its last word.
+        if (lastWordEnd) *lastWordEnd = s.WritePos;
         s.SentenceStart = (punct & BitsBetween(done, reach)) != 0;
     }
 }

@@ -98,11 +98,9 @@ struct PassPlace {
     uint32_t End;
     bool Moved;
     bool Plain;   // the plain form of the pass (tests): one step at a time
-    // Headline style: the output up to HeadlineSeen has been looked at, and
-    // HeadlineLineStart tells whether no letter follows the last line break
-    // (or the text's start) there.
-    uint32_t HeadlineSeen;
-    bool HeadlineLineStart;
+    // Headline style: where the last word ends in the output (kNoWord
+    // before the first), kept only while HeadlineStyle applies.
+    uint32_t LastWordEnd;
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -158,7 +156,7 @@ __attribute__((always_inline)) inline void ConvertWordStep(char* buffer, ScanSta
 // word after a sentence's end, of the text or of a line, and not the last
 // word before a line break or the text's end.
 bool StaysLowerInHeadline(const char* buffer, const ScanState& s, const ToolOptions& o,
-                          PassPlace& place) {
+                          const PassPlace& place) {
     if (s.SentenceStart) return false;
     ScanState probe = s;
     const uint32_t length = MeasureWord(buffer, probe, o);
@@ -171,29 +169,7 @@ bool StaysLowerInHeadline(const char* buffer, const ScanState& s, const ToolOpti
         if (IsLetterClass(c)) break;
         pos += CharWidth(c);
     }
-    // The first word of its line: the output written since the last look
-    // (whole characters, the gap in front of this word last) is walked for
-    // line breaks and letters.
-    const auto* out = reinterpret_cast<const unsigned char*>(buffer);
-    uint32_t pos = place.HeadlineSeen;
-    bool lineStart = place.HeadlineLineStart;
-    while (pos < s.WritePos) {
-        const unsigned char b = out[pos];
-        if (b == '\r' || b == '\n') {
-            lineStart = true;
-            ++pos;
-        } else if (IsLeadByte(b) && pos + 1 < s.WritePos && IsTrailByte(out[pos + 1])) {
-            const CharClass c = ClassifyChar(buffer + pos);
-            if (IsWideLetterClass(c)) lineStart = false;
-            pos += 2;
-        } else {
-            if (IsAsciiLetter(b)) lineStart = false;
-            ++pos;
-        }
-    }
-    place.HeadlineSeen = pos;
-    place.HeadlineLineStart = lineStart;
-    return !lineStart;
+    return !headline::AtLineStart(buffer, place.LastWordEnd, s.WritePos);
 }
 
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
@@ -224,7 +200,9 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (o.ProcessQuotedLine || s.LineStartDone) {
             bool allowed;
             const WordIndex* words = BlockWords(o, place, &allowed);
-            if (allowed) ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words, headline);
+            if (allowed)
+                ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words,
+                                             headline ? &place.LastWordEnd : nullptr);
         }
 #endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
@@ -260,6 +238,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 s.WritePos += length;
                 s.ReadPos += matched;
                 s.SentenceStart = 0;
+                if (headline) place.LastWordEnd = s.WritePos;
                 if (!InPlace || length != matched) buffer[s.WritePos] = '\0';
                 if (InPlace && length != matched) {
                     state = s;
@@ -268,11 +247,15 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 continue;
             }
         }
-        if (headline && StaysLowerInHeadline(buffer, s, o, place))
+        // Five ASCII letters make a word too long for the list.
+        if (headline && !s.SentenceStart &&
+            (AsciiLetterBits(Load8(buffer + s.ReadPos)) & 0x8080808080ull) != 0x8080808080ull &&
+            StaysLowerInHeadline(buffer, s, o, place))
             ConvertWordStep<InPlace>(buffer, s, lowered, c);
         else
             ConvertWordStep<InPlace>(buffer, s, o, c);
         s.WritePos += s.WordLen;
+        if (headline) place.LastWordEnd = s.WritePos;
         if (!InPlace) buffer[s.WritePos] = '\0';
         s.SentenceStart = 0;
     }
@@ -301,7 +284,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
     if (g_PlainPass) {
         if (!PrepareWorkBuffer(heap, text, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
-        PassPlace place{length, 2 * length + 2, true, true, 0, true};
+        PassPlace place{length, 2 * length + 2, true, true, headline::kNoWord};
         RunPass<false>(text, s, options, iniPath, place);
         return true;
     }
@@ -310,7 +293,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
     // block's start, until a keyword changes a length.
     if (!GrowWorkBuffer(heap, text, length)) return false;
     ScanState s{0, 0, 0, 1, 0};
-    PassPlace place{length, length, false, false, 0, true};
+    PassPlace place{length, length, false, false, headline::kNoWord};
     if (!RunPass<true>(text, s, options, iniPath, place))
         RunPass<false>(text, s, options, iniPath, place);
     return true;
