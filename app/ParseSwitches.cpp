@@ -30,6 +30,7 @@ uint8_t* FlagForLetter(ToolOptions& o, char c) {
         case 'E': case 'e': return &o.ConsiderQuotationAsEnglishWord;
         case 'F': case 'f': return &o.ConsiderLfAsPunct;
         case 'H': case 'h': return &o.HeadlineStyle;
+        case 'A': case 'a': return &o.Abbreviations;
         default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/Abbreviations.h"
 #include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/ScanState.h"
@@ -204,9 +205,12 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 // case unless it begins a sentence or a line or is the last before a line
 // break or the end; the block ends in front of a listed word where the bytes
 // behind the block would decide that.
+//
+// With `abbreviations` (Abbreviations in sentence mode), the block ends in
+// front of the first word that may begin an entry of the abbreviation list.
 template <bool Apart>
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t end,
-                               const WordIndex* words, uint32_t* lastWordEnd) {
+                               const WordIndex* words, uint32_t* lastWordEnd, bool abbreviations) {
     while (s.ReadPos + 64 <= end) {
         if (Apart && s.ReadPos - s.WritePos < 8) return;
         char* p = buffer + s.ReadPos;
@@ -243,6 +247,19 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // keyword with a blank, say), which then passes as one word: a . or :
         // inside it starts no sentence. The block ends in front of any other
         // word a keyword may take.
+        if (abbreviations) {
+            for (uint64_t h = heads; h != 0; h &= h - 1) {
+                const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
+                const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
+                if (!MayBeginAbbreviation(p + head, length)) continue;
+                reach = head;
+                const uint64_t keep = BitsBetween(0, reach);
+                runs &= keep;
+                heads &= keep;
+                tails &= keep;
+                break;
+            }
+        }
         uint64_t punct = m.Punct;
         uint64_t keywordBits = 0;   // the bytes that keywords take
         uint32_t keywordCount = 0;

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/Abbreviations.h"
 #include "convert/Blocks.h"
 #include "convert/CaseMap.h"
 #include "convert/Convert.h"
@@ -187,6 +188,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
              PassPlace& place) {
     const ToolOptions o = options;
     const bool headline = o.HeadlineStyle && o.Mode == WordCaps;
+    const bool abbreviations = o.Abbreviations && o.Mode == SentenceCaps;
     ToolOptions lowered = o;
     lowered.Mode = Lower;
     ScanState s = state;
@@ -202,7 +204,8 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             const WordIndex* words = BlockWords(o, place, &allowed);
             if (allowed)
                 ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words,
-                                             headline ? &place.LastWordEnd : nullptr);
+                                             headline ? &place.LastWordEnd : nullptr,
+                                             abbreviations);
         }
 #endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
@@ -213,11 +216,30 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
             continue;
         }
+        // A keyword, or in sentence mode with Abbreviations an entry of the
+        // abbreviation list, written as listed in place of the text it
+        // matches: the one that matches more of the text, the keyword when
+        // both match as much. The full stops taken with an abbreviation
+        // begin no sentence.
         int32_t entry;
-        uint32_t matched;
+        uint32_t matched = 0;
+        const char* written = nullptr;
+        uint32_t length = 0;
         if (o.ProcessKeywordFile && FindKeywordAt(buffer + s.ReadPos, &entry, &matched)) {
-            const KeywordTable& table = Keywords();
-            const uint32_t length = table.EntryBytes(entry);
+            written = Keywords().Entries[entry];
+            length = Keywords().EntryBytes(entry);
+        }
+        if (abbreviations) {
+            const char* listed;
+            uint32_t listedBytes, listedMatched;
+            if (FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
+                listedMatched > (written ? matched : 0)) {
+                written = listed;
+                length = listedBytes;
+                matched = listedMatched;
+            }
+        }
+        if (written) {
             // A keyword that grows the text needs room in front of the unread
             // source for its bytes and the NUL behind them. The source moves
             // up at most once; from there on the room always suffices (see
@@ -234,7 +256,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 continue;
             }
             if (fits) {
-                std::memcpy(buffer + s.WritePos, table.Entries[entry], length);
+                std::memcpy(buffer + s.WritePos, written, length);
                 s.WritePos += length;
                 s.ReadPos += matched;
                 s.SentenceStart = 0;
@@ -301,5 +323,6 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
 
 void ResetEngineStateForTests() {
     ForgetQuoteMarks();
+    ForgetAbbreviations();
     Keywords().Release();
 }

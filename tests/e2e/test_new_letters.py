@@ -1,7 +1,8 @@
 """End-to-end: the letters that only the command line knows, through the real
 Quorvale.exe started by the stand-in host under Wine: the toggle mode /M:T,
-alone and through the settings dialog, which shows and stores one of its own
-four modes and leaves the toggle mode in effect on OK.
+headline style /H and abbreviations /A, alone and through the settings dialog, which shows
+and stores one of its own four modes and nine flags and leaves them in
+effect on OK.
 
 Runs against the Win32 tree of QUORVALE_BUILD (default build/win32), the runs
 side by side through the shared harness.
@@ -18,6 +19,9 @@ from test_dialog import ENABLED_BY_MODE, FLAG_KEYS, ini_file, ini_pairs
 TEXT = "東京のtOKYO TOWER と iPHONE、ｔＥＳＴ a。".encode("cp932")
 TOGGLED = "東京のTokyo tower と Iphone、ｔＥＳＴ a。"
 TOGGLED_WIDE = "東京のTokyo tower と Iphone、Ｔｅｓｔ a。"
+TITLE = "映画「THE LORD OF THE RINGS」と「GONE WITH THE WIND」\r\nof mice and men".encode("cp932")
+HEADLINE = "映画「The Lord of the Rings」と「Gone with the Wind」\r\nOf Mice and Men"
+EACH_WORD = "映画「The Lord Of The Rings」と「Gone With The Wind」\r\nOf Mice And Men"
 
 
 class ToggleModeTest(unittest.TestCase):
@@ -72,6 +76,48 @@ class ToggleModeTest(unittest.TestCase):
                 else:
                     self.assertEqual(r.exit_code, 0)
                     self.assertEqual(r.text.decode("cp932"), converted)
+
+    def test_headline_style(self):
+        # name, switches, dialog actions, converted text
+        cases = [
+            ("headline", ["/M:C", "/H"], None, HEADLINE),
+            ("headline cleared again", ["/M:C", "/H", "/h"], None, EACH_WORD),
+            ("headline through the dialog", ["/H", "/D"], "ok", HEADLINE),
+            ("headline, the dialog switched to upper case", ["/H", "/D"], "mode=0,ok",
+             TITLE.decode("cp932").upper()),
+        ]
+        results = harness.run_many([dict(switches=switches, text=TITLE, select=(0, 0),
+                                         dialog=actions, timeout=40)
+                                    for _, switches, actions, _ in cases])
+        for (name, _, actions, converted), r in zip(cases, results):
+            with self.subTest(name):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertEqual(r.text.decode("cp932"), converted)
+                if actions:
+                    # The ini file holds the ten keys of the dialog, no more.
+                    self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
+                                     sorted(["Editmode"] + FLAG_KEYS))
+
+    def test_abbreviations(self):
+        # The built-in list (no Quorvale.abr beside the tool here).
+        text = "山田 DR. SMITH SAW MR. JONES. e.g. THIS、ｐｒｏｆ． TANAKA".encode("cp932")
+        cases = [
+            ("abbreviations", ["/M:S", "/A"], None, "山田 Dr. smith saw Mr. jones. e.g. this、Prof. tanaka"),
+            ("without them", ["/M:S"], None, "山田 Dr. Smith saw mr. Jones. e.g. This、ｐｒｏｆ． Tanaka"),
+            ("through the dialog", ["/M:S", "/A", "/D"], "ok",
+             "山田 Dr. smith saw Mr. jones. e.g. this、Prof. tanaka"),
+        ]
+        results = harness.run_many([dict(switches=switches, text=text, select=(0, 0),
+                                         dialog=actions, timeout=40)
+                                    for _, switches, actions, _ in cases])
+        for (name, _, _, converted), r in zip(cases, results):
+            with self.subTest(name):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertEqual(r.text.decode("cp932"), converted)
 
     def test_t_is_no_option_letter(self):
         # Behind a slash without "M:", T is still an unknown letter: reported,

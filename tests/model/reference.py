@@ -14,7 +14,7 @@ MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_
 
 # Option letters of the switches, in the order used by Options.switches().
 # H and A are read from the command line only.
-OPTION_LETTERS = 'IZWXULKEFH'
+OPTION_LETTERS = 'IZWXULKEFHA'
 
 # Headline style (H, each-word mode): these words stay lower case, but for
 # the first word of the text, of a line or after a sentence end, and the last
@@ -166,10 +166,11 @@ def chars_to_bytes(s, p, n):
 # ---------------------------------------------------------------- the pass
 
 class _Pass:
-    def __init__(self, text, opts, keywords, quote_marks):
+    def __init__(self, text, opts, keywords, quote_marks, abbreviations):
         self.src = bytes(text) + b'\0'
         self.opts = opts
         self.keywords = keywords or []
+        self.abbreviations = abbreviations
         self.quote_marks = quote_marks
         self.read = 0
         self.out = bytearray()
@@ -261,8 +262,47 @@ class _Pass:
         self.out += self.src[start:self.read]
 
     def match_keyword(self):
-        if self.byte() == 0 or not self.keywords:
+        """The keyword or (sentence mode with A) abbreviation written in place
+        of the text at read: the one that takes more bytes of the text, the
+        keyword when both take as many."""
+        found = self.find_keyword()
+        if self.opts.A and self.opts.mode == MODE_SENTENCECAPS:
+            abbreviation = self.find_abbreviation()
+            if abbreviation and (not found or abbreviation[1] > found[1]):
+                found = abbreviation
+        if not found:
             return False
+        entry, taken = found
+        self.read += taken
+        self.out += entry
+        return True
+
+    def find_abbreviation(self):
+        """The longest list entry (in characters) that equals the text at read,
+        character by character without regard to case and width (． is .),
+        with no letter behind it: (entry, bytes of text), or None."""
+        s, p = self.src, self.read
+        best = None
+        for entry in self.abbreviations:
+            q, ok = p, True
+            for c in chars(entry):
+                if s[q] == 0:
+                    ok = False
+                    break
+                n = 2 if is_pair(s, q) else 1
+                if abbreviation_fold(s[q:q + n]) != abbreviation_fold(c):
+                    ok = False
+                    break
+                q += n
+            if not ok or classify(s, q) in LETTERS:
+                continue
+            if best is None or len(chars(entry)) > len(chars(best[0])):
+                best = (entry, q - p)
+        return best
+
+    def find_keyword(self):
+        if self.byte() == 0 or not self.keywords:
+            return None
         s, p = self.src, self.read
         candidate = None
         for kw in self.keywords:
@@ -274,15 +314,13 @@ class _Pass:
             if r == 0:
                 candidate = kw
         if candidate is None:
-            return False
+            return None
         b = chars_to_bytes(s, p, len(chars(candidate)))
         if classify(s, p + b) in LETTERS:
-            return False
+            return None
         if len(candidate) > 2 * b:    # the buffer has room for twice the bytes replaced
-            return False
-        self.read += b
-        self.out += candidate
-        return True
+            return None
+        return candidate, b
 
     def measure_word(self):
         o, s = self.opts, self.src
@@ -388,7 +426,7 @@ class _Pass:
                     if o.F:
                         break
                     continue
-                if o.K and self.match_keyword():
+                if (o.K or (o.A and o.mode == MODE_SENTENCECAPS)) and self.match_keyword():
                     self.sentence_start = False
                     self.first_of_line = False
                     continue
@@ -471,7 +509,38 @@ def map_case(buf, at, length, mode, sentence_start):
             i += width(c)
 
 
-def convert(text, opts, keywords=None, quote_marks=DEFAULT_QUOTE_MARKS):
+def convert(text, opts, keywords=None, quote_marks=DEFAULT_QUOTE_MARKS, abbreviations=None):
     """Convert text (bytes without NUL) with opts; keywords is a sorted table
-    from load_keywords(), used when opts.K is set."""
-    return _Pass(text, opts, keywords if opts.K else None, quote_marks).run()
+    from load_keywords(), used when opts.K is set; abbreviations a list from
+    load_abbreviations() (None: the built-in list), used by sentence mode
+    when opts.A is set."""
+    if abbreviations is None:
+        abbreviations = BUILT_IN_ABBREVIATIONS
+    return _Pass(text, opts, keywords if opts.K else None, quote_marks, abbreviations).run()
+
+
+# ---------------------------------------------------------------- abbreviations
+
+# Used without an abbreviation file.
+BUILT_IN_ABBREVIATIONS = [e.encode() for e in (
+    'e.g. i.e. cf. vs. Mr. Mrs. Ms. Dr. Prof. St. Jr. Sr. Fig. Vol. pp. approx. ca.'.split())]
+
+
+def abbreviation_fold(c):
+    """The keyword fold of one character, and the full-width full stop to ."""
+    if c == b'\x81\x44':
+        return 0x2E
+    return fold_char(c)
+
+
+def load_abbreviations(data):
+    """The entries of an abbreviation file, in the file's order: its lines
+    (NUL bytes dropped) but the blank ones."""
+    data = data.replace(b'\0', b'')
+    lines, start = [], 0
+    for p, b in enumerate(data):
+        if b in (0x0D, 0x0A):
+            lines.append(data[start:p])
+            start = p + 1
+    lines.append(data[start:])
+    return [line for line in lines if not is_blank_line(line)]

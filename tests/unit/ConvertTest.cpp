@@ -102,6 +102,51 @@ TEST(ConvertModes, HeadlineTable) {
     });
 }
 
+// Abbreviations in sentence mode: the full stops of a listed abbreviation
+// begin no sentence, and it is written as the list writes it; the longest
+// entry wins, a letter behind refuses it. No effect in the other modes.
+TEST(ConvertModes, AbbreviationsTable) {
+    const std::string wideEg = Wide("E") + kWideStop + Wide("G") + kWideStop;
+    RunTable({
+        {"DR. SMITH SAW MR. JONES.", "/M:S/A", "Dr. smith saw Mr. jones."},
+        {"DR. SMITH SAW MR. JONES.", "/M:S", "Dr. Smith saw mr. Jones."},
+        {"see fig. 3. e.g. this, i.e. that. VS. them", "/M:S/A",
+         "See Fig. 3. e.g. this, i.e. that. vs. them"},
+        {"mrs. brown and ms. green, approx. ten", "/M:S/A", "Mrs. brown and Ms. green, approx. ten"},
+        {wideEg + " then", "/M:S/AZ", "e.g. then"},
+        {"e.g.x end", "/M:S/AI", "E.G.X end"},
+        {"etc. and so on", "/M:S/A", "Etc. And so on"},
+        {std::string("\x93\xFA\x96\x7B") + "prof. tanaka" + kIdeographicStop + "ok", "/M:S/A",
+         std::string("\x93\xFA\x96\x7B") + "Prof. tanaka" + kIdeographicStop + "ok"},
+        {"> dr. who\ndr. who", "/M:S/A", "> dr. who\nDr. who"},
+        {"DR. SMITH", "/M:C/A", "Dr. Smith"},
+        {"DR. SMITH", "/M:U/A", "DR. SMITH"},
+        {"war vs. peace", "/M:C/HA", "War vs. Peace"},
+        {"war vs. peace", "/M:S/HA", "War vs. peace"},
+    });
+}
+
+TEST(ConvertModes, AbbreviationsFromTheFile) {
+    AbbreviationFile file("U.S.A.\r\n\r\nNo.\n \nA.M.\nDr\n");
+    RunTable({
+        {"in the u.s.a. today. no. 5 at 9 a.m. sharp", "/M:S/A",
+         "In the U.S.A. today. No. 5 at 9 A.M. sharp"},
+        // The file replaces the built-in list; an entry without a full stop
+        // is written as listed too.
+        {"e.g. this. mr. x dr who", "/M:S/AI", "E.G. This. Mr. X Dr who"},
+    });
+}
+
+// A keyword and an abbreviation at the same word: the one that matches more
+// of the text wins, the keyword on a tie.
+TEST(ConvertModes, AbbreviationsAgainstKeywords) {
+    KeywordFile keywords("DR\nDr. No\nVS.\n", "qv_abr_keywords.kwd");
+    RunTable({
+        {"dr. x saw dr. no. vs. him", "/M:S/AKI", "Dr. x saw Dr. No. VS. him"},
+        {"dr. x", "/M:S/K", "DR. x"},
+    });
+}
+
 TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
     ToolOptions o = Options("/IX");
     o.Mode = static_cast<EditMode>(7);
@@ -449,6 +494,27 @@ TEST(ConvertWorkBuffer, HeadlineInBlocksAgreesWithTheShiftedPass) {
         for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 3)];
         ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Abbreviations end the blocks in front of the words that may begin one:
+// the same result as the plain pass.
+TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
+    const char* const pieces[] = {"e.g.", "E.G. ", "i.e.", "dr.", "Dr", "mrs.", "MR.", "vs.",
+                                  "approx.", "ca", "cf.x", "the", "end", "a", "x", " ", " ", ". ",
+                                  ": ", ", ", "'", "don't", "\x82\xA0", "\x8A\xBF", "\x81\x44",
+                                  "\x82\x85\x81\x44", "1", "\r\n", "> dr. x\n"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:S/A", "/M:S/AI", "/M:S/AIZEF", "/M:S/AXLU"};
+    std::mt19937 rng(1314);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        size_t n = 20 + rng() % 200;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 1)];
+        const char* sw = switches[rng() % (sizeof switches / sizeof switches[0])];
+        ToolOptions o = Options(sw);
+        const std::string fast = Convert(text, o).Text;
+        ASSERT_EQ(fast, ConvertPlain(text, o)) << sw << " | " << text;
     }
 }
 

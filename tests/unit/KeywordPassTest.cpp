@@ -393,7 +393,7 @@ struct TextMaker {
 const char* const kSwitchSets[] = {
     "/M:U/K", "/M:L/K", "/M:C/K", "/M:S/K", "/M:S/IZXEFK", "/M:C/IZWXULEFK", "/M:U/ZK",
     "/M:S/FK", "/M:L/ZWK", "/M:C/EK", "/M:U/ZEK", "/M:L/LK", "/M:C/XUK", "/M:S/IZWK",
-    "/M:T/K", "/M:T/IZEK", "/M:C/HK", "/M:C/HIZEK",
+    "/M:T/K", "/M:T/IZEK", "/M:C/HK", "/M:C/HIZEK", "/M:S/AK", "/M:S/AIZEK",
 };
 
 // Switches with K on: a mode and a random set of the other options.

@@ -66,7 +66,8 @@ TEST(ParseSwitches, Table) {
         {"/M:", WordCaps, "0 000000000", 0, 0},
         {"/M", WordCaps, "1 000000000", 1, 1},
         {"/Q:x", WordCaps, "1 000000000", 1, 1},
-        {"/ABC", WordCaps, "1 000000000", 3, 1},
+        {"/ABC", WordCaps, "1 000000000 A", 2, 1},    // A is an option letter, B and C are not
+        {"/QBC", WordCaps, "1 000000000", 3, 1},
         {"-D", WordCaps, "1 000000000", 1, 1},
         {"D", WordCaps, "1 000000000", 1, 1},
         {"/", WordCaps, "1 000000000", 1, 1},
@@ -91,6 +92,8 @@ TEST(ParseSwitches, Table) {
         {"/M:C/HI", WordCaps, "0 100000000 H", 0, 0},
         {"/Hh", WordCaps, "0 000000000", 0, 0},
         {"/hQ", WordCaps, "1 000000000", 1, 1},
+        {"/M:S/AH", SentenceCaps, "0 000000000 H A", 0, 0},
+        {"/Aa", WordCaps, "0 000000000", 0, 0},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Arguments);
@@ -120,15 +123,15 @@ TEST(ParseSwitches, LeavesSelectionAlone) {
 }
 
 TEST(ParseSwitches, ReportTextNamesIndexAndWholeArgument) {
-    Parsed p = Parse("Quorvale.exe /M:S /IZQ \"/a b\"");
-    ASSERT_EQ(p.Boxes.size(), 4u);   // Q, then a, the space and b
+    Parsed p = Parse("Quorvale.exe /M:S /IZQ \"/j b\"");
+    ASSERT_EQ(p.Boxes.size(), 4u);   // Q, then j, the space and b
     // "2 番目の引数が認識できません： '/IZQ'" in Shift_JIS.
     EXPECT_EQ(p.Boxes[0].Text,
               "2 \x94\xD4\x96\xDA\x82\xCC\x88\xF8\x90\x94\x82\xAA\x94" "F\x8E\xAF\x82\xC5\x82\xAB"
               "\x82\xDC\x82\xB9\x82\xF1\x81" "F '/IZQ'");
-    EXPECT_EQ(p.Boxes[1].Text, Report(3, "/a b"));
-    EXPECT_EQ(p.Boxes[2].Text, Report(3, "/a b"));
-    EXPECT_EQ(p.Boxes[3].Text, Report(3, "/a b"));
+    EXPECT_EQ(p.Boxes[1].Text, Report(3, "/j b"));
+    EXPECT_EQ(p.Boxes[2].Text, Report(3, "/j b"));
+    EXPECT_EQ(p.Boxes[3].Text, Report(3, "/j b"));
 
     Parsed two = Parse("Quorvale.exe /: /M:x");
     ASSERT_EQ(two.Boxes.size(), 2u);
