@@ -1,7 +1,7 @@
 // Random texts, options, quote-mark lists and keyword files through
 // ConvertTextBlock. Checks: no crash and no access outside the block
 // (ASan), the output NUL-terminated within its first 2L+1 bytes, and, when no
-// keyword can have matched, the output exactly as long as the input with
+// keyword or abbreviation can have matched, the output exactly as long as the input with
 // every byte that is not part of a letter unchanged and every letter the same
 // letter in the same width.
 //
@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!nul) std::abort();
     std::string output(static_cast<const char*>(text), nul);
 
-    bool keywordsPossible = options.ProcessKeywordFile && Keywords().EntryCount != 0;
+    // An abbreviation is written as listed, as a keyword is.
+    bool keywordsPossible = (options.ProcessKeywordFile && Keywords().EntryCount != 0) ||
+                            (options.Abbreviations && options.Mode == SentenceCaps);
     if (!keywordsPossible) {
         if (output.size() != input.size()) std::abort();
         for (size_t i = 0; i < input.size();) {
