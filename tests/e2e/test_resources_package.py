@@ -31,7 +31,7 @@ class PackageTest(unittest.TestCase):
         cls.archive.close()
         cls.folder.cleanup()
 
-    def test_holds_the_three_files(self):
+    def test_holds_its_four_files(self):
         self.assertEqual(sorted(self.archive.namelist()),
                          ["Quorvale.abr", "Quorvale.exe", "Quorvale.kwd", "Quorvale.txt"])
         exe = self.archive.read("Quorvale.exe")
