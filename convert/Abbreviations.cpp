@@ -40,10 +40,24 @@ uint32_t FoldChar(const char* p, uint32_t* width) {
 
 bool IsLetterAt(const char* p) { return IsLetterClass(ClassifyChar(p)); }
 
-// The filter's slot of a run of lower-case letters: its first eight letters
-// and its length.
-uint32_t RunSlot(uint64_t firstEight, uint32_t length) {
-    return static_cast<uint32_t>(((firstEight ^ (uint64_t{length} << 58)) * 0x9E3779B97F4A7C15ull) >> 56);
+// The folded letters of the run of letters at `p`: its first eight, its
+// length and the bytes it takes.
+struct LetterRun {
+    uint64_t FirstEight;
+    uint32_t Length;
+    uint32_t Bytes;
+};
+
+LetterRun RunAt(const char* p) {
+    LetterRun run{0, 0, 0};
+    while (IsLetterAt(p + run.Bytes)) {
+        uint32_t width;
+        const uint32_t folded = FoldChar(p + run.Bytes, &width);
+        if (run.Length < 8) run.FirstEight |= uint64_t{folded} << (8 * run.Length);
+        ++run.Length;
+        run.Bytes += width;
+    }
+    return run;
 }
 
 struct AbbreviationList {
@@ -51,7 +65,10 @@ struct AbbreviationList {
     char* TextBlock;           // the file's text, line ends overwritten by NULs (null: built in)
     const char** Entries;      // the kept lines; null when there are none
     uint32_t Count;
-    uint64_t RunFilter[4];     // a bit per slot of the letter runs that entries begin with
+    // A bit per slot (AbbreviationSlot) of each entry's leading run of letters and
+    // the character behind it: a text can match an entry only where its
+    // own run and the character behind it have a bit set.
+    uint64_t RunFilter[kAbbreviationFilterWords];
 
     void Load();
     void Release();
@@ -62,17 +79,20 @@ AbbreviationList g_List;
 const char* g_Path = nullptr;
 
 void AbbreviationList::AddRun(const char* entry) {
-    uint64_t firstEight = 0;
-    uint32_t length = 0;
-    for (const char* p = entry; IsLetterAt(p);) {
-        uint32_t width;
-        const uint32_t folded = FoldChar(p, &width);
-        if (length < 8) firstEight |= uint64_t{folded} << (8 * length);
-        ++length;
-        p += width;
-    }
-    const uint32_t slot = RunSlot(firstEight, length);
+    const LetterRun run = RunAt(entry);
+    uint32_t width;
+    const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
+    const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
     RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
+}
+
+// True when an entry may match the text whose leading run of letters is
+// `run`, followed by the character at `behind` (no letter).
+bool PassesFilter(const uint64_t* filter, const LetterRun& run, const char* behind) {
+    uint32_t width;
+    const uint32_t a = AbbreviationSlot(run.FirstEight, run.Length, FoldChar(behind, &width));
+    const uint32_t b = AbbreviationSlot(run.FirstEight, run.Length, 0);
+    return ((filter[a / 64] >> (a % 64)) | (filter[b / 64] >> (b % 64))) & 1;
 }
 
 void AbbreviationList::Load() {
@@ -157,6 +177,8 @@ void SetAbbreviationFilePath(const char* path) { g_Path = path; }
 bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
                         uint32_t* matched) {
     const AbbreviationList& list = List();
+    const LetterRun run = RunAt(text);
+    if (!PassesFilter(list.RunFilter, run, text + run.Bytes)) return false;
     uint32_t best = 0;
     uint32_t bestChars = 0;
     for (uint32_t i = 0; i < list.Count; ++i) {
@@ -175,13 +197,6 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
     return true;
 }
 
-bool MayBeginAbbreviation(const char* word, uint32_t length) {
-    const AbbreviationList& list = List();
-    uint64_t firstEight = 0;
-    for (uint32_t i = 0; i < length && i < 8; ++i)
-        firstEight |= uint64_t{static_cast<unsigned char>(word[i]) | 0x20u} << (8 * i);
-    const uint32_t slot = RunSlot(firstEight, length);
-    return (list.RunFilter[slot / 64] >> (slot % 64)) & 1;
-}
+const uint64_t* AbbreviationFilter() { return List().RunFilter; }
 
 void ForgetAbbreviations() { g_List.Release(); }

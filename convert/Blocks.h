@@ -248,10 +248,11 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // inside it starts no sentence. The block ends in front of any other
         // word a keyword may take.
         if (abbreviations) {
+            const uint64_t* filter = AbbreviationFilter();
             for (uint64_t h = heads; h != 0; h &= h - 1) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
-                if (!MayBeginAbbreviation(p + head, length)) continue;
+                if (!MayBeginAbbreviation(filter, p + head, length)) continue;
                 reach = head;
                 const uint64_t keep = BitsBetween(0, reach);
                 runs &= keep;

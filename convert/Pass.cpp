@@ -152,6 +152,16 @@ __attribute__((always_inline)) inline void ConvertWordStep(char* buffer, ScanSta
     }
 }
 
+// The abbreviation filter's answer for the text at a word's start: a run of
+// ASCII letters is looked up with the character behind it; anything else
+// (a full-width letter, a run longer than a block) is left to the full
+// lookup.
+inline bool MayBeginAbbreviationAt(const uint64_t* filter, const char* text) {
+    uint32_t n = 0;
+    while (n < 64 && IsAsciiLetter(static_cast<unsigned char>(text[n]))) ++n;
+    return n == 0 || n == 64 || MayBeginAbbreviation(filter, text, n);
+}
+
 // Headline style in each-word mode: true when the word at ReadPos is one of
 // the listed short words and stands where it keeps lower case: not the first
 // word after a sentence's end, of the text or of a line, and not the last
@@ -189,6 +199,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
     const ToolOptions o = options;
     const bool headline = o.HeadlineStyle && o.Mode == WordCaps;
     const bool abbreviations = o.Abbreviations && o.Mode == SentenceCaps;
+    const uint64_t* abbreviationFilter = abbreviations ? AbbreviationFilter() : nullptr;
     ToolOptions lowered = o;
     lowered.Mode = Lower;
     ScanState s = state;
@@ -229,7 +240,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             written = Keywords().Entries[entry];
             length = Keywords().EntryBytes(entry);
         }
-        if (abbreviations) {
+        if (abbreviations && MayBeginAbbreviationAt(abbreviationFilter, buffer + s.ReadPos)) {
             const char* listed;
             uint32_t listedBytes, listedMatched;
             if (FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
