@@ -241,12 +241,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             heads &= keep;
             tails &= keep;
         }
-        // Keywords: a word that a keyword of its very length takes stays in
-        // the block and gets the keyword's bytes at the end, over whatever the
-        // mode made of it; so does a phrase that the full lookup finds (a
-        // keyword with a blank, say), which then passes as one word: a . or :
-        // inside it starts no sentence. The block ends in front of any other
-        // word a keyword may take.
+        // Abbreviations: the block ends in front of the first word that may
+        // begin one; the general steps weigh it against the keywords.
         if (abbreviations) {
             const uint64_t* filter = AbbreviationFilter();
             for (uint64_t h = heads; h != 0; h &= h - 1) {
@@ -261,6 +257,12 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 break;
             }
         }
+        // Keywords: a word that a keyword of its very length takes stays in
+        // the block and gets the keyword's bytes at the end, over whatever the
+        // mode made of it; so does a phrase that the full lookup finds (a
+        // keyword with a blank, say), which then passes as one word: a . or :
+        // inside it starts no sentence. The block ends in front of any other
+        // word a keyword may take.
         uint64_t punct = m.Punct;
         uint64_t keywordBits = 0;   // the bytes that keywords take
         uint32_t keywordCount = 0;
