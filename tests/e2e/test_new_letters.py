@@ -24,7 +24,7 @@ HEADLINE = "映画「The Lord of the Rings」と「Gone with the Wind」\r\nOf M
 EACH_WORD = "映画「The Lord Of The Rings」と「Gone With The Wind」\r\nOf Mice And Men"
 
 
-class ToggleModeTest(unittest.TestCase):
+class CommandLineOnlyLettersTest(unittest.TestCase):
     # name, switches, stored ini keys (None: no ini file), dialog actions,
     # mode the dialog shows (None: no dialog), Editmode stored afterwards
     # (None: the ini file as it was), converted text (None: left as it was)
