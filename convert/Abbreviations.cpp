@@ -69,6 +69,7 @@ struct AbbreviationList {
     // the character behind it: a text can match an entry only where its
     // own run and the character behind it have a bit set.
     uint64_t RunFilter[kAbbreviationFilterWords];
+    bool OtherThanStops;       // some entry's run is followed by no full stop
 
     void Load();
     void Release();
@@ -82,6 +83,7 @@ void AbbreviationList::AddRun(const char* entry) {
     const LetterRun run = RunAt(entry);
     uint32_t width;
     const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
+    if (behind != '.') OtherThanStops = true;
     const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
     RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
 }
@@ -198,5 +200,7 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
 }
 
 const uint64_t* AbbreviationFilter() { return List().RunFilter; }
+
+bool AbbreviationsNeedAStop() { return !List().OtherThanStops; }
 
 void ForgetAbbreviations() { g_List.Release(); }

@@ -23,6 +23,11 @@ void SetAbbreviationFilePath(const char* path);
 bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
                         uint32_t* matched);
 
+// True when the character behind every entry's leading run of letters is a
+// full stop of either width: then only a word followed by one may begin an
+// entry. Loads the list on its first call.
+bool AbbreviationsNeedAStop();
+
 // The list's filter of where an entry may begin: a bit per slot (see
 // AbbreviationSlot) of each entry's leading run of letters, folded, and the
 // folded character behind it (0 when the entry ends with the run, which

@@ -243,12 +243,15 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         }
         // Abbreviations: the block ends in front of the first word that may
         // begin one; the general steps weigh it against the keywords.
+        // When every entry needs a full stop behind its first letters, only
+        // the words followed by a . or : of either width are looked at.
         if (abbreviations) {
             const uint64_t* filter = AbbreviationFilter();
-            for (uint64_t h = heads; h != 0; h &= h - 1) {
-                const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
-                const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
-                if (!MayBeginAbbreviation(filter, p + head, length)) continue;
+            const uint64_t looked = AbbreviationsNeedAStop() ? tails & (m.Punct >> 1) : tails;
+            for (uint64_t t = looked; t != 0; t &= t - 1) {
+                const uint32_t tail = static_cast<uint32_t>(__builtin_ctzll(t));
+                const uint32_t head = 63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, tail + 1)));
+                if (!MayBeginAbbreviation(filter, p + head, tail - head + 1)) continue;
                 reach = head;
                 const uint64_t keep = BitsBetween(0, reach);
                 runs &= keep;

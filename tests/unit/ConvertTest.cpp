@@ -6,6 +6,7 @@
 #include "convert/CaseMap.h"
 #include "convert/WorkBuffer.h"
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -507,7 +508,11 @@ TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
     const size_t count = sizeof pieces / sizeof pieces[0];
     const char* const switches[] = {"/M:S/A", "/M:S/AI", "/M:S/AIZEF", "/M:S/AXLU"};
     std::mt19937 rng(1314);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
+        // The built-in list (every entry needs a full stop behind its
+        // letters), then a list with entries that do not.
+        std::unique_ptr<AbbreviationFile> file;
+        if (i >= 2000) file = std::make_unique<AbbreviationFile>("dr\nE.G.\nca,\nthe end\n");
         std::string text;
         size_t n = 20 + rng() % 200;
         for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 1)];
