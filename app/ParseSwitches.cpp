@@ -10,6 +10,7 @@ int ModeForLetter(char c) {
         case 'L': case 'l': return Lower;
         case 'S': case 's': return SentenceCaps;
         case 'U': case 'u': return Upper;
+        case 'T': case 't': return Toggle;
         default: return -1;
     }
 }
@@ -29,6 +30,8 @@ uint8_t* FlagForLetter(ToolOptions& o, ToolExtras& x, char c) {
         case 'E': case 'e': return &o.ConsiderQuotationAsEnglishWord;
         case 'F': case 'f': return &o.ConsiderLfAsPunct;
         case 'P': case 'p': return &x.Preview;
+        case 'H': case 'h': return &o.HeadlineStyle;
+        case 'A': case 'a': return &o.Abbreviations;
         default: return nullptr;
     }
 }

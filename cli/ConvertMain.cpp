@@ -1,4 +1,5 @@
-// quorvale-convert [SWITCH]... [--keywords FILE] [--host-ini FILE] < in.txt > out.txt
+// quorvale-convert [SWITCH]... [--keywords FILE] [--abbreviations FILE] [--host-ini FILE]
+//                  < in.txt > out.txt
 //
 // Converts Shift_JIS text from stdin to stdout with the tool's own engine and
 // switches. The switches are joined behind a program path and go through the
@@ -23,6 +24,7 @@
 #endif
 
 #include "app/CaseTool.h"
+#include "convert/Abbreviations.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 
@@ -31,11 +33,16 @@ namespace {
 constexpr const char kProgram[] = "quorvale-convert";
 
 constexpr const char kUsage[] =
-    "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--host-ini FILE] < in.txt > out.txt\n"
-    "  SWITCH           the tool's switches: /M:U /M:L /M:C /M:S, and /I /Z /W /X /U /L /K /E /F\n"
+    "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--abbreviations FILE]\n"
+    "                        [--host-ini FILE] < in.txt > out.txt\n"
+    "  SWITCH           the tool's switches: /M:U /M:L /M:C /M:S /M:T (toggle case), and\n"
+    "                   /I /Z /W /X /U /L /K /E /F, /H (headline style), /A (abbreviations)\n"
     "                   (upper case sets an option, lower case clears it; /D and /P are\n"
     "                   ignored)\n"
     "  --keywords FILE  the keyword file used with /K (default: beside this program)\n"
+    "  --abbreviations FILE\n"
+    "                   the abbreviation list used with /M:S /A (default: beside this\n"
+    "                   program, else the built-in list)\n"
     "  --host-ini FILE  the host's ini file with the quote marks (default: > | : and their\n"
     "                   full-width forms)\n"
     "Reads Shift_JIS text on stdin and writes the converted text to stdout.\n";
@@ -183,6 +190,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     const char* keywords = nullptr;
+    const char* abbreviations = nullptr;
     const char* hostIni = nullptr;
     std::string line = kProgram;
     for (int i = 1; i < argc; ++i) {
@@ -191,12 +199,12 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--keywords" || arg == "--host-ini") {
+        if (arg == "--keywords" || arg == "--host-ini" || arg == "--abbreviations") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "%s: %s needs a file\n%s", kProgram, argv[i], kUsage);
                 return 2;
             }
-            (arg == "--keywords" ? keywords : hostIni) = argv[++i];
+            (arg == "--keywords" ? keywords : arg == "--host-ini" ? hostIni : abbreviations) = argv[++i];
             continue;
         }
         line += ' ';
@@ -233,6 +241,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         SetKeywordFilePath(keywords);
+    }
+    if (abbreviations) {
+        if (!IsReadableFile(abbreviations)) {
+            std::fprintf(stderr, "%s: cannot open the abbreviation file '%s'\n", kProgram,
+                         abbreviations);
+            return 2;
+        }
+        SetAbbreviationFilePath(abbreviations);
     }
 
     HeapHandle heap = PlatformCreateHeap();

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/Abbreviations.h"
+#include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/ScanState.h"
 #include "convert/ToolOptions.h"
@@ -197,9 +199,18 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 // With keywords (`words`, the word index of a table of plain keywords), every
 // word is first judged by the index; the block ends in front of the first
 // word that a keyword may take, which the general steps then handle.
+//
+// With `lastWordEnd` (HeadlineStyle in each-word mode: where the last word
+// ends in the output, kept up to date here), a listed short word keeps lower
+// case unless it begins a sentence or a line or is the last before a line
+// break or the end; the block ends in front of a listed word where the bytes
+// behind the block would decide that.
+//
+// With `abbreviations` (Abbreviations in sentence mode), the block ends in
+// front of the first word that may begin an entry of the abbreviation list.
 template <bool Apart>
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t end,
-                               const WordIndex* words) {
+                               const WordIndex* words, uint32_t* lastWordEnd, bool abbreviations) {
     while (s.ReadPos + 64 <= end) {
         if (Apart && s.ReadPos - s.WritePos < 8) return;
         char* p = buffer + s.ReadPos;
@@ -230,6 +241,25 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             heads &= keep;
             tails &= keep;
         }
+        // Abbreviations: the block ends in front of the first word that may
+        // begin one; the general steps weigh it against the keywords.
+        // When every entry needs a full stop behind its first letters, only
+        // the words followed by a . or : of either width are looked at.
+        if (abbreviations) {
+            const uint64_t* filter = AbbreviationFilter();
+            const uint64_t looked = AbbreviationsNeedAStop() ? tails & (m.Punct >> 1) : tails;
+            for (uint64_t t = looked; t != 0; t &= t - 1) {
+                const uint32_t tail = static_cast<uint32_t>(__builtin_ctzll(t));
+                const uint32_t head = 63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, tail + 1)));
+                if (!MayBeginAbbreviation(filter, p + head, tail - head + 1)) continue;
+                reach = head;
+                const uint64_t keep = BitsBetween(0, reach);
+                runs &= keep;
+                heads &= keep;
+                tails &= keep;
+                break;
+            }
+        }
         // Keywords: a word that a keyword of its very length takes stays in
         // the block and gets the keyword's bytes at the end, over whatever the
         // mode made of it; so does a phrase that the full lookup finds (a
@@ -237,6 +267,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // inside it starts no sentence. The block ends in front of any other
         // word a keyword may take.
         uint64_t punct = m.Punct;
+        uint64_t keywordBits = 0;   // the bytes that keywords take
         uint32_t keywordCount = 0;
         struct {
             uint32_t At;
@@ -261,6 +292,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 if (table.EntryBytes(entry) == span && head + span <= reach && keywordCount < 32) {
                     keywords[keywordCount++] = {head, entry};
                     const uint64_t taken = BitsBetween(head, head + span);
+                    keywordBits |= taken;
                     punct &= ~taken;
                     h &= ~taken;
                     continue;
@@ -272,6 +304,65 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 heads &= keep;
                 tails &= keep;
                 break;
+            }
+        }
+        // Headline style: the listed words that keep lower case. A keyword
+        // wins over the list.
+        uint64_t keepLower = 0;
+        if (lastWordEnd) {
+            // The heads of the listed words (of up to four letters: a run of
+            // five letters from a head makes a word longer), found without a
+            // branch per word. Each word's first four bytes are read; they
+            // lie within the 64 + 8 bytes that the block may read.
+            const uint64_t five = runs & (runs >> 1) & (runs >> 2) & (runs >> 3) & (runs >> 4);
+            uint64_t listed = 0;
+            for (uint64_t h = heads & ~keywordBits & ~five; h != 0; h &= h - 1) {
+                const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
+                const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
+                uint32_t code;
+                std::memcpy(&code, p + head, 4);
+                code = (code | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * length));
+                listed |= uint64_t{headline::IsListedCode(code)} << head;
+            }
+            if (listed) {
+                // The block's last word is the last of its line when a line
+                // break or the end stops the block; when nothing behind it
+                // in the block shows another word, the general steps look
+                // further.
+                const uint32_t lastHead = 63 - static_cast<uint32_t>(__builtin_clzll(heads));
+                if ((listed >> lastHead) & 1) {
+                    const uint32_t behind =
+                        lastHead + static_cast<uint32_t>(__builtin_ctzll(tails >> lastHead)) + 1;
+                    if ((letters & ~BitsBetween(0, behind)) == 0) {
+                        const char stop = usable < 64 ? p[usable] : 'x';
+                        listed &= ~(uint64_t{1} << lastHead);
+                        if (stop != '\r' && stop != '\n' && stop != '\0') {
+                            reach = lastHead;
+                            const uint64_t keep = BitsBetween(0, reach);
+                            runs &= keep;
+                            heads &= keep;
+                            tails &= keep;
+                            while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach)
+                                --keywordCount;
+                        }
+                    }
+                }
+                // A word behind a . or : (in its gap, or in front of the
+                // block for the first) begins a sentence, as in sentence
+                // mode; so does the first word of a line.
+                const uint32_t behindRuns = runs ? 64 - static_cast<uint32_t>(__builtin_clzll(runs)) : 0;
+                const uint64_t gaps = ~runs & BitsBetween(0, behindRuns);
+                const uint64_t gapHeads = gaps & ~(gaps << 1);
+                const uint64_t reached = ((gaps & ~punct) + gapHeads) & heads;
+                const uint64_t firstHead = heads & (~heads + 1);
+                uint64_t sentence = heads & ~reached & ~uint64_t{1};
+                if (s.SentenceStart) sentence |= firstHead;
+                listed &= heads & ~sentence;
+                if ((listed & firstHead) && headline::AtLineStart(buffer, *lastWordEnd, s.WritePos))
+                    listed &= ~firstHead;
+                // The whole runs of those heads: adding a head carries
+                // through its run.
+                keepLower = runs & ~(runs + listed);
             }
         }
         if (reach == 0) return;
@@ -310,8 +401,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             case Upper: clear5 = eligible; break;
             case Lower: set5 = eligible; break;
             case WordCaps:
-                clear5 = eligible & heads;
-                set5 = eligible & ~heads;
+                clear5 = eligible & heads & ~keepLower;
+                set5 = eligible & ~(heads & ~keepLower);
                 break;
             case SentenceCaps: {
                 // A word starts a sentence when a . or : stands in the gap in
@@ -327,6 +418,10 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 set5 = eligible & ~sentence;
                 break;
             }
+            case Toggle:
+                clear5 = eligible & ~m.Upper;
+                set5 = eligible & m.Upper;
+                break;
             default: break;
         }
         if (Apart) {
@@ -347,6 +442,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // Behind the last word, the gap up to `reach`, as ScanGap passes it.
         s.ReadPos += reach;
         s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
+        // The block holds no line break, so its end stands for the end of
+        // its last word.
+        if (lastWordEnd) *lastWordEnd = s.WritePos;
         s.SentenceStart = (punct & BitsBetween(done, reach)) != 0;
     }
 }

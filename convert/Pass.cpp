@@ -6,9 +6,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/Abbreviations.h"
 #include "convert/Blocks.h"
 #include "convert/CaseMap.h"
 #include "convert/Convert.h"
+#include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "convert/Word.h"
@@ -97,6 +99,9 @@ struct PassPlace {
     uint32_t End;
     bool Moved;
     bool Plain;   // the plain form of the pass (tests): one step at a time
+    // Headline style: where the last word ends in the output (kNoWord
+    // before the first), kept only while HeadlineStyle applies.
+    uint32_t LastWordEnd;
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -124,6 +129,60 @@ inline const WordIndex* BlockWords(const ToolOptions& o, const PassPlace& place,
     return table.Words;
 }
 
+// The word at ReadPos through the general steps, converted by `o`. A word
+// that the word path does not take is measured, judged and mapped.
+template <bool InPlace>
+__attribute__((always_inline)) inline void ConvertWordStep(char* buffer, ScanState& s,
+                                                          const ToolOptions& o, char c) {
+    if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
+        s.WordLen = MeasureWord(buffer, s, o);
+        if (s.WordLen == 0) {
+            // Cannot happen (the gap stops only at a letter here), but the
+            // pass must never go round without consuming a byte: the
+            // character passes unchanged.
+            s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
+            s.ReadPos += s.WordLen;
+            if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
+        } else {
+            const bool eligible = IsWordEligible(buffer, s, o);
+            char* out = buffer + s.WritePos;
+            if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
+            if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
+        }
+    }
+}
+
+// The abbreviation filter's answer for the text at a word's start: a run of
+// ASCII letters is looked up with the character behind it; anything else
+// (a full-width letter, a run longer than a block) is left to the full
+// lookup.
+inline bool MayBeginAbbreviationAt(const uint64_t* filter, const char* text) {
+    uint32_t n = 0;
+    while (n < 64 && IsAsciiLetter(static_cast<unsigned char>(text[n]))) ++n;
+    return n == 0 || n == 64 || MayBeginAbbreviation(filter, text, n);
+}
+
+// Headline style in each-word mode: true when the word at ReadPos is one of
+// the listed short words and stands where it keeps lower case: not the first
+// word after a sentence's end, of the text or of a line, and not the last
+// word before a line break or the text's end.
+bool StaysLowerInHeadline(const char* buffer, const ScanState& s, const ToolOptions& o,
+                          const PassPlace& place) {
+    if (s.SentenceStart) return false;
+    ScanState probe = s;
+    const uint32_t length = MeasureWord(buffer, probe, o);
+    if (length == 0 || !headline::IsListedWord(buffer + s.ReadPos, length)) return false;
+    // The last word of its line: no letter of either width up to the next
+    // line break or the end.
+    for (uint32_t pos = probe.ReadPos;;) {
+        const CharClass c = ClassifyChar(buffer + pos);
+        if (c == CharClass::End || buffer[pos] == '\r' || buffer[pos] == '\n') return false;
+        if (IsLetterClass(c)) break;
+        pos += CharWidth(c);
+    }
+    return !headline::AtLineStart(buffer, place.LastWordEnd, s.WritePos);
+}
+
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
 // source is the output, as long as every keyword written has the length of
 // the text it replaces; the first that changes a length ends this form of
@@ -138,6 +197,11 @@ template <bool InPlace>
 bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
              PassPlace& place) {
     const ToolOptions o = options;
+    const bool headline = o.HeadlineStyle && o.Mode == WordCaps;
+    const bool abbreviations = o.Abbreviations && o.Mode == SentenceCaps;
+    const uint64_t* abbreviationFilter = abbreviations ? AbbreviationFilter() : nullptr;
+    ToolOptions lowered = o;
+    lowered.Mode = Lower;
     ScanState s = state;
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
@@ -149,7 +213,10 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (o.ProcessQuotedLine || s.LineStartDone) {
             bool allowed;
             const WordIndex* words = BlockWords(o, place, &allowed);
-            if (allowed) ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words);
+            if (allowed)
+                ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words,
+                                             headline ? &place.LastWordEnd : nullptr,
+                                             abbreviations);
         }
 #endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
@@ -160,11 +227,30 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
             continue;
         }
+        // A keyword, or in sentence mode with Abbreviations an entry of the
+        // abbreviation list, written as listed in place of the text it
+        // matches: the one that matches more of the text, the keyword when
+        // both match as much. The full stops taken with an abbreviation
+        // begin no sentence.
         int32_t entry;
-        uint32_t matched;
+        uint32_t matched = 0;
+        const char* written = nullptr;
+        uint32_t length = 0;
         if (o.ProcessKeywordFile && FindKeywordAt(buffer + s.ReadPos, &entry, &matched)) {
-            const KeywordTable& table = Keywords();
-            const uint32_t length = table.EntryBytes(entry);
+            written = Keywords().Entries[entry];
+            length = Keywords().EntryBytes(entry);
+        }
+        if (abbreviations && MayBeginAbbreviationAt(abbreviationFilter, buffer + s.ReadPos)) {
+            const char* listed;
+            uint32_t listedBytes, listedMatched;
+            if (FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
+                listedMatched > (written ? matched : 0)) {
+                written = listed;
+                length = listedBytes;
+                matched = listedMatched;
+            }
+        }
+        if (written) {
             // A keyword that grows the text needs room in front of the unread
             // source for its bytes and the NUL behind them. The source moves
             // up at most once; from there on the room always suffices (see
@@ -181,10 +267,11 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 continue;
             }
             if (fits) {
-                std::memcpy(buffer + s.WritePos, table.Entries[entry], length);
+                std::memcpy(buffer + s.WritePos, written, length);
                 s.WritePos += length;
                 s.ReadPos += matched;
                 s.SentenceStart = 0;
+                if (headline) place.LastWordEnd = s.WritePos;
                 if (!InPlace || length != matched) buffer[s.WritePos] = '\0';
                 if (InPlace && length != matched) {
                     state = s;
@@ -193,23 +280,15 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
                 continue;
             }
         }
-        if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
-            s.WordLen = MeasureWord(buffer, s, o);
-            if (s.WordLen == 0) {
-                // Cannot happen (the gap stops only at a letter here), but the
-                // pass must never go round without consuming a byte: the
-                // character passes unchanged.
-                s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
-                s.ReadPos += s.WordLen;
-                if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
-            } else {
-                const bool eligible = IsWordEligible(buffer, s, o);
-                char* out = buffer + s.WritePos;
-                if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
-                if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
-            }
-        }
+        // Five ASCII letters make a word too long for the list.
+        if (headline && !s.SentenceStart &&
+            (AsciiLetterBits(Load8(buffer + s.ReadPos)) & 0x8080808080ull) != 0x8080808080ull &&
+            StaysLowerInHeadline(buffer, s, o, place))
+            ConvertWordStep<InPlace>(buffer, s, lowered, c);
+        else
+            ConvertWordStep<InPlace>(buffer, s, o, c);
         s.WritePos += s.WordLen;
+        if (headline) place.LastWordEnd = s.WritePos;
         if (!InPlace) buffer[s.WritePos] = '\0';
         s.SentenceStart = 0;
     }
@@ -228,8 +307,12 @@ void SetPlainPassForTests(bool on) {
     UseWalkForTests(on);
 }
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
                       const char* iniPath) {
+    // The toggle mode takes words that mix cases whatever ProcessCaseMixedWord
+    // says: text typed under Caps Lock mixes cases by nature ("tHIS").
+    ToolOptions options = given;
+    if (options.Mode == Toggle) options.ProcessCaseMixedWord = 1;
     uint32_t length = 0;
     // A keyword table that cannot be allocated stops the conversion as a
     // block that cannot be grown does; it is loaded once the block is grown,
@@ -239,7 +322,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
         if (needKeywords && !LoadKeywords()) return false;
         if (!PrepareWorkBuffer(heap, text, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
-        PassPlace place{length, 2 * length + 2, true, true};
+        PassPlace place{length, 2 * length + 2, true, true, headline::kNoWord};
         RunPass<false>(text, s, options, iniPath, place);
         return true;
     }
@@ -249,7 +332,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
     if (!GrowWorkBuffer(heap, text, length)) return false;
     if (needKeywords && !LoadKeywords()) return false;
     ScanState s{0, 0, 0, 1, 0};
-    PassPlace place{length, length, false, false};
+    PassPlace place{length, length, false, false, headline::kNoWord};
     if (!RunPass<true>(text, s, options, iniPath, place))
         RunPass<false>(text, s, options, iniPath, place);
     return true;
@@ -257,5 +340,6 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
 
 void ResetEngineStateForTests() {
     ForgetQuoteMarks();
+    ForgetAbbreviations();
     Keywords().Release();
 }

@@ -10,6 +10,8 @@ enum EditMode : int32_t {
     Lower = 1,
     WordCaps = 2,       // each word: first letter upper, the rest lower
     SentenceCaps = 3,   // each sentence: first letter upper, all other letters lower
+    Toggle = 4,         // every letter's case flipped (text typed under Caps Lock);
+                        // from the command line only: the dialog does not show it
 };
 
 // The engine reads this record as a whole; ShowDialog and Selection belong to
@@ -28,6 +30,12 @@ struct ToolOptions {
     uint8_t ProcessKeywordFile;
     uint8_t ConsiderQuotationAsEnglishWord;
     uint8_t ConsiderLfAsPunct;
+    // Read from the command line only: neither the dialog nor the ini file
+    // knows them, and they stay as given when the dialog is OK'd. Kept
+    // behind the nine flags so that OptionFlag and the ini keys are as they
+    // were.
+    uint8_t HeadlineStyle;   // each-word mode: short function words stay lower case
+    uint8_t Abbreviations;   // sentence mode: the abbreviation list's "." starts no sentence
 };
 
 constexpr int kOptionFlagCount = 9;

@@ -85,14 +85,15 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
     }
     const unsigned char first = static_cast<unsigned char>(in[0]);
     bool eligible = length >= 2 || o.ProcessIndependentLetter;
-    // Every letter's bit 5 is cleared (upper case) or set (lower case); the
-    // first letter may then get its own case.
-    bool toUpper = false, firstUpper = false;
+    // Every letter's bit 5 is cleared (upper case), set (lower case) or
+    // flipped (toggle); the first letter may then get its own case.
+    bool toUpper = false, firstUpper = false, flip = false;
     switch (o.Mode) {
         case Upper: toUpper = true; break;
         case Lower: break;
         case WordCaps: firstUpper = true; break;
         case SentenceCaps: firstUpper = s.SentenceStart != 0; break;
+        case Toggle: flip = true; break;
         default: eligible = false; break;
     }
     // Mixed: a letter after the first differs from it in case (bit 5).
@@ -106,7 +107,7 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
             eligible = (((v << 2) ^ firstCase) & word & ~uint64_t{0x80}) == 0;
         if (eligible) {
             const uint64_t bit5 = word >> 2;
-            v = toUpper ? v & ~bit5 : v | bit5;
+            v = flip ? v ^ bit5 : toUpper ? v & ~bit5 : v | bit5;
             if (firstUpper) v &= ~uint64_t{0x20};
         }
         if (InPlace) {
@@ -138,7 +139,7 @@ inline bool ConvertPlainWord(char* buffer, ScanState& s, const ToolOptions& o) {
             uint64_t v = Load8(in + k);
             if (eligible) {
                 const uint64_t bit5 = word >> 2;
-                v = toUpper ? v & ~bit5 : v | bit5;
+                v = flip ? v ^ bit5 : toUpper ? v & ~bit5 : v | bit5;
             }
             if (chunks) {
                 Store8(out + k, v);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     tool.ParseSwitches();
-    if (tool.Options.Mode < Upper || tool.Options.Mode > SentenceCaps) std::abort();
+    if (tool.Options.Mode < Upper || tool.Options.Mode > Toggle) std::abort();
     tool.Args.Free();
     TestHooks::Reset();
     return 0;

@@ -1,14 +1,15 @@
 // Random texts, options, quote-mark lists and keyword files through
 // ConvertTextBlock. Checks: no crash and no access outside the block
 // (ASan), the output NUL-terminated within its first 2L+1 bytes, and, when no
-// keyword can have matched, the output exactly as long as the input with
+// keyword or abbreviation can have matched, the output exactly as long as the input with
 // every byte that is not part of a letter unchanged and every letter the same
 // letter in the same width.
 //
 // Input layout: 2 bytes of options (mode in the low 3 bits of the first, the
-// nine flags in the next 9 bits), 1 byte n, then n bytes of the "Inyouhu"
-// value (n = 255: no ini file, the default marks), 2 bytes m (little
-// endian), m bytes of keyword file, and the rest is the text (up to a NUL).
+// nine flags in the next 9 bits, then HeadlineStyle and Abbreviations), 1
+// byte n, then n bytes of the "Inyouhu" value (n = 255: no ini file, the
+// default marks), 2 bytes m (little endian), m bytes of keyword file, and
+// the rest is the text (up to a NUL).
 #include "convert/CharClass.h"
 #include "convert/Convert.h"
 #include "convert/Keywords.h"
@@ -57,10 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader r{data, size};
     uint8_t first = r.Byte(), second = r.Byte();
     ToolOptions options{};
-    int mode = first & 7;
-    options.Mode = static_cast<EditMode>(mode <= 4 ? mode : mode - 4);   // 4: out of range
+    static constexpr int32_t kModes[8] = {Upper, Lower, WordCaps, SentenceCaps, Toggle,
+                                          WordCaps, SentenceCaps, 9};   // 9: out of range
+    options.Mode = static_cast<EditMode>(kModes[first & 7]);
     unsigned flags = (first >> 3) | (second << 5);
     for (int i = 0; i < kOptionFlagCount; ++i) OptionFlag(options, i) = (flags >> i) & 1;
+    options.HeadlineStyle = (flags >> kOptionFlagCount) & 1;
+    options.Abbreviations = (flags >> (kOptionFlagCount + 1)) & 1;
 
     size_t quoteLength = r.Byte();
     bool hasIni = quoteLength != 255;
@@ -90,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!nul) std::abort();
     std::string output(static_cast<const char*>(text), nul);
 
-    bool keywordsPossible = options.ProcessKeywordFile && Keywords().EntryCount != 0;
+    // An abbreviation is written as listed, as a keyword is.
+    bool keywordsPossible = (options.ProcessKeywordFile && Keywords().EntryCount != 0) ||
+                            (options.Abbreviations && options.Mode == SentenceCaps);
     if (!keywordsPossible) {
         if (output.size() != input.size()) std::abort();
         for (size_t i = 0; i < input.size();) {

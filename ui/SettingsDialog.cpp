@@ -1,6 +1,8 @@
 // The settings dialog: shows the mode and the nine options, loads them from
 // the tool's ini file over the command-line values, and stores the choice on
-// OK. The dialog is the only reader and writer of that ini file.
+// OK. The dialog is the only reader and writer of that ini file. What only
+// the command line gives (the toggle mode, HeadlineStyle, Abbreviations) it
+// neither shows nor stores, and leaves in effect.
 #include <windows.h>
 
 #include <cstring>
@@ -37,6 +39,11 @@ char ToolIniPath[kPathBufferSize];
 // The CaseTool of the running dialog, from WM_INITDIALOG until the dialog
 // has ended. Only one settings dialog exists at a time.
 CaseTool* DialogTool = nullptr;
+
+// True while the running dialog was opened with the toggle mode from the
+// command line. The dialog does not show that mode: it shows and stores one
+// of its own four, and the toggle mode applies again once it is OK'd.
+bool DialogKeepsToggle = false;
 
 // Fills ToolIniPath. A path that GetModuleFileNameA had to cut is refused
 // rather than turned into the name of some other file.
@@ -148,15 +155,20 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
         CenterWindowOver(dialog, static_cast<HWND>(Link.HostWindow), true);
 
         FormToolIniPath();
-        if (ToolIniPath[0]) {
-            int stored = static_cast<int>(
+        DialogKeepsToggle = Options.Mode == Toggle;
+        // A stored or given mode that the dialog does not show opens as
+        // each-word capitals, so a radio button is always selected.
+        int shown = Options.Mode;
+        if (ToolIniPath[0])
+            shown = static_cast<int>(
                 GetPrivateProfileIntA(kIniSection, kIniModeKey, Options.Mode, ToolIniPath));
-            switch (stored) {
-            case Upper: Options.Mode = Upper; break;
-            case Lower: Options.Mode = Lower; break;
-            case SentenceCaps: Options.Mode = SentenceCaps; break;
-            default: Options.Mode = WordCaps; break;
-            }
+        switch (shown) {
+        case Upper: Options.Mode = Upper; break;
+        case Lower: Options.Mode = Lower; break;
+        case SentenceCaps: Options.Mode = SentenceCaps; break;
+        default: Options.Mode = WordCaps; break;
+        }
+        if (ToolIniPath[0]) {
             for (int k = 0; k < kOptionFlagCount; ++k) {
                 uint8_t& flag = OptionFlag(Options, k);
                 flag = GetPrivateProfileIntA(kIniSection, kIniFlagKeys[k], flag, ToolIniPath) != 0;
@@ -198,6 +210,7 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
                                                OptionFlag(Options, k) ? "1" : "0", ToolIniPath);
                 }
             }
+            if (DialogKeepsToggle) Options.Mode = Toggle;
             AnimateDialog(dialog, kAnimationMilliseconds, kCloseAnimation);
             return 1;
         }

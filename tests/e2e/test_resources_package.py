@@ -1,4 +1,4 @@
-"""The release archive made by scripts/package: its three files, the texts in
+"""The release archive made by scripts/package: its four files, the texts in
 Shift_JIS with CR LF line ends, and the program with its resources.
 
 Uses the Win32 tree of QUORVALE_BUILD (default build/win32) and writes the
@@ -31,9 +31,9 @@ class PackageTest(unittest.TestCase):
         cls.archive.close()
         cls.folder.cleanup()
 
-    def test_holds_the_three_files(self):
+    def test_holds_its_four_files(self):
         self.assertEqual(sorted(self.archive.namelist()),
-                         ["Quorvale.exe", "Quorvale.kwd", "Quorvale.txt"])
+                         ["Quorvale.abr", "Quorvale.exe", "Quorvale.kwd", "Quorvale.txt"])
         exe = self.archive.read("Quorvale.exe")
         self.assertEqual(exe[:2], b"MZ")
         # The stripped program keeps its resources: the dialog's caption in UTF-16.

@@ -8,11 +8,19 @@ END, APOS, UPPER, LOWER, OTHER, WAPOS, WUPPER, WLOWER, WOTHER = range(9)
 LETTERS = (UPPER, LOWER, WUPPER, WLOWER)
 WIDE_LETTERS = (WUPPER, WLOWER)
 
-MODE_UPPER, MODE_LOWER, MODE_WORDCAPS, MODE_SENTENCECAPS = range(4)
-MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_SENTENCECAPS}
+MODE_UPPER, MODE_LOWER, MODE_WORDCAPS, MODE_SENTENCECAPS, MODE_TOGGLE = range(5)
+MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_SENTENCECAPS,
+                'T': MODE_TOGGLE}
 
 # Option letters of the switches, in the order used by Options.switches().
-OPTION_LETTERS = 'IZWXULKEF'
+# H and A are read from the command line only.
+OPTION_LETTERS = 'IZWXULKEFHA'
+
+# Headline style (H, each-word mode): these words stay lower case, but for
+# the first word of the text, of a line or after a sentence end, and the last
+# word before a line break or the end of the text.
+HEADLINE_WORDS = set(b'a an the and but or nor for so yet as at by from in into of off on onto '
+                     b'per to up upon via vs with'.split())
 
 DEFAULT_QUOTE_MARKS = b'>\x81\x84|\x81\x62:\x81\x46'   # > ＞ | ｜ : ：
 
@@ -80,7 +88,7 @@ class Options:
         return cls(MODE_LETTERS[mode_letter], **{c: True for c in letters})
 
     def switches(self):
-        mode = 'ULCS'[self.mode]
+        mode = 'ULCST'[self.mode]
         flags = ''.join(c if getattr(self, c) else c.lower() for c in OPTION_LETTERS)
         return ['/M:' + mode, '/' + flags]
 
@@ -158,15 +166,17 @@ def chars_to_bytes(s, p, n):
 # ---------------------------------------------------------------- the pass
 
 class _Pass:
-    def __init__(self, text, opts, keywords, quote_marks):
+    def __init__(self, text, opts, keywords, quote_marks, abbreviations):
         self.src = bytes(text) + b'\0'
         self.opts = opts
         self.keywords = keywords or []
+        self.abbreviations = abbreviations
         self.quote_marks = quote_marks
         self.read = 0
         self.out = bytearray()
         self.sentence_start = True
         self.line_start_done = False
+        self.first_of_line = True       # no word since the text's start or the last line break
 
     def byte(self, p=None):
         return self.src[self.read if p is None else p]
@@ -191,6 +201,7 @@ class _Pass:
     def skip_crlf_run(self):
         while self.byte() in (0x0D, 0x0A):
             self.read += 1
+            self.first_of_line = True
         if self.opts.F:
             self.sentence_start = True
 
@@ -210,7 +221,11 @@ class _Pass:
                 elif b == 0x81 and self.byte(self.read + 1) == 0x40:
                     self.read += 2
                 elif b != 0 and self.is_quote_mark(self.read):
+                    # a quoted line holds no word of the pass, but its letters
+                    # are words of the line
                     while self.byte() not in (0x0D, 0x0A, 0x00):
+                        if classify(self.src, self.read) in LETTERS:
+                            self.first_of_line = False
                         self.read += 1
                     self.skip_crlf_run()
                     if self.byte() == 0:
@@ -229,8 +244,10 @@ class _Pass:
                 self.read += 1
             elif c == OTHER:
                 b = self.byte()
-                if b in (0x0D, 0x0A) and not self.opts.L:
-                    break
+                if b in (0x0D, 0x0A):
+                    if not self.opts.L:
+                        break
+                    self.first_of_line = True
                 if b in (0x2E, 0x3A):
                     self.sentence_start = True
                 self.read += 1
@@ -245,8 +262,47 @@ class _Pass:
         self.out += self.src[start:self.read]
 
     def match_keyword(self):
-        if self.byte() == 0 or not self.keywords:
+        """The keyword or (sentence mode with A) abbreviation written in place
+        of the text at read: the one that takes more bytes of the text, the
+        keyword when both take as many."""
+        found = self.find_keyword()
+        if self.opts.A and self.opts.mode == MODE_SENTENCECAPS:
+            abbreviation = self.find_abbreviation()
+            if abbreviation and (not found or abbreviation[1] > found[1]):
+                found = abbreviation
+        if not found:
             return False
+        entry, taken = found
+        self.read += taken
+        self.out += entry
+        return True
+
+    def find_abbreviation(self):
+        """The longest list entry (in characters) that equals the text at read,
+        character by character without regard to case and width (． is .),
+        with no letter behind it: (entry, bytes of text), or None."""
+        s, p = self.src, self.read
+        best = None
+        for entry in self.abbreviations:
+            q, ok = p, True
+            for c in chars(entry):
+                if s[q] == 0:
+                    ok = False
+                    break
+                n = 2 if is_pair(s, q) else 1
+                if abbreviation_fold(s[q:q + n]) != abbreviation_fold(c):
+                    ok = False
+                    break
+                q += n
+            if not ok or classify(s, q) in LETTERS:
+                continue
+            if best is None or len(chars(entry)) > len(chars(best[0])):
+                best = (entry, q - p)
+        return best
+
+    def find_keyword(self):
+        if self.byte() == 0 or not self.keywords:
+            return None
         s, p = self.src, self.read
         candidate = None
         for kw in self.keywords:
@@ -258,15 +314,13 @@ class _Pass:
             if r == 0:
                 candidate = kw
         if candidate is None:
-            return False
+            return None
         b = chars_to_bytes(s, p, len(chars(candidate)))
         if classify(s, p + b) in LETTERS:
-            return False
+            return None
         if len(candidate) > 2 * b:    # the buffer has room for twice the bytes replaced
-            return False
-        self.read += b
-        self.out += candidate
-        return True
+            return None
+        return candidate, b
 
     def measure_word(self):
         o, s = self.opts, self.src
@@ -339,7 +393,8 @@ class _Pass:
             if i is not None:
                 self.read += i - word_len
                 return False, i
-        if o.X:
+        # Toggle case takes mixed-case words whatever X says.
+        if o.X or o.mode == MODE_TOGGLE:
             return True, word_len
         first = classify(s, start)
         off = 2 if is_pair(s, start) else 1
@@ -371,17 +426,49 @@ class _Pass:
                     if o.F:
                         break
                     continue
-                if o.K and self.match_keyword():
+                if (o.K or (o.A and o.mode == MODE_SENTENCECAPS)) and self.match_keyword():
                     self.sentence_start = False
+                    self.first_of_line = False
                     continue
                 word_len = self.measure_word()
                 if word_len:
+                    mode = o.mode
+                    if self.headline_keeps_lower(word_len):
+                        mode = MODE_LOWER
                     eligible, word_len = self.is_word_eligible(word_len)
                     at = len(self.out)
                     self.out += self.src[self.read - word_len:self.read]
                     if eligible:
-                        map_case(self.out, at, word_len, o.mode, self.sentence_start)
+                        map_case(self.out, at, word_len, mode, self.sentence_start)
                 self.sentence_start = False
+                self.first_of_line = False
+
+    def headline_keeps_lower(self, word_len):
+        """With H in each-word mode: the word just measured is a listed word
+        that is neither first (of the text, a line or a sentence) nor last
+        (before a line break or the end)."""
+        o, s = self.opts, self.src
+        if not o.H or o.mode != MODE_WORDCAPS:
+            return False
+        if self.sentence_start or self.first_of_line:
+            return False
+        word = chars(s[self.read - word_len:self.read])
+        folded = []
+        for c in word:
+            cls = classify(c + b'\0', 0)
+            if cls not in LETTERS:
+                return False
+            folded.append(fold_char(c))
+        if bytes(folded) not in HEADLINE_WORDS:
+            return False
+        p = self.read
+        while True:
+            cls = classify(s, p)
+            if cls == END or s[p] in (0x0D, 0x0A):
+                return False
+            if cls in LETTERS:
+                return True
+            p += width(cls)
 
 
 def _map(buf, at, length, to_upper):
@@ -411,9 +498,49 @@ def map_case(buf, at, length, mode, sentence_start):
         _map(buf, at, length, False)
         if sentence_start:
             _map(buf, at, 1, True)
+    elif mode == MODE_TOGGLE:
+        i = 0
+        while i < length:
+            c = classify(buf, at + i)
+            if c in (UPPER, WUPPER):
+                _map(buf, at + i, 1, False)
+            elif c in (LOWER, WLOWER):
+                _map(buf, at + i, 1, True)
+            i += width(c)
 
 
-def convert(text, opts, keywords=None, quote_marks=DEFAULT_QUOTE_MARKS):
+def convert(text, opts, keywords=None, quote_marks=DEFAULT_QUOTE_MARKS, abbreviations=None):
     """Convert text (bytes without NUL) with opts; keywords is a sorted table
-    from load_keywords(), used when opts.K is set."""
-    return _Pass(text, opts, keywords if opts.K else None, quote_marks).run()
+    from load_keywords(), used when opts.K is set; abbreviations a list from
+    load_abbreviations() (None: the built-in list), used by sentence mode
+    when opts.A is set."""
+    if abbreviations is None:
+        abbreviations = BUILT_IN_ABBREVIATIONS
+    return _Pass(text, opts, keywords if opts.K else None, quote_marks, abbreviations).run()
+
+
+# ---------------------------------------------------------------- abbreviations
+
+# Used without an abbreviation file.
+BUILT_IN_ABBREVIATIONS = [e.encode() for e in (
+    'e.g. i.e. cf. vs. Mr. Mrs. Ms. Dr. Prof. St. Jr. Sr. Fig. Vol. pp. approx. ca.'.split())]
+
+
+def abbreviation_fold(c):
+    """The keyword fold of one character, and the full-width full stop to ."""
+    if c == b'\x81\x44':
+        return 0x2E
+    return fold_char(c)
+
+
+def load_abbreviations(data):
+    """The entries of an abbreviation file, in the file's order: its lines
+    (NUL bytes dropped) but the blank ones."""
+    data = data.replace(b'\0', b'')
+    lines, start = [], 0
+    for p, b in enumerate(data):
+        if b in (0x0D, 0x0A):
+            lines.append(data[start:p])
+            start = p + 1
+    lines.append(data[start:])
+    return [line for line in lines if not is_blank_line(line)]

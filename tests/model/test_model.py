@@ -38,11 +38,13 @@ def _write(name, data):
     return path
 
 
-def run_filter(text, opts, keyword_file=None, ini=None):
+def run_filter(text, opts, keyword_file=None, ini=None, abbreviation_file=None):
     """Output of the filter, or None when it fails."""
     args = [FILTER] + opts.switches()
     if opts.K:
         args += ['--keywords', _write('k.kwd', keyword_file or b'')]
+    if abbreviation_file is not None:
+        args += ['--abbreviations', _write('a.abr', abbreviation_file)]
     if ini is not None:
         args += ['--host-ini', _write('host.ini', ini)]
     p = subprocess.run(args, input=text, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -60,9 +62,11 @@ def quote_marks_of(ini):
     return ref.DEFAULT_QUOTE_MARKS
 
 
-def run_model(text, opts, keyword_file=None, ini=None):
+def run_model(text, opts, keyword_file=None, ini=None, abbreviation_file=None):
     table = ref.load_keywords(keyword_file or b'') if opts.K else None
-    return ref.convert(text, opts, table, quote_marks_of(ini))
+    abbreviations = (None if abbreviation_file is None
+                     else ref.load_abbreviations(abbreviation_file))
+    return ref.convert(text, opts, table, quote_marks_of(ini), abbreviations)
 
 
 def disagrees(text, opts, keyword_file, ini=None):
@@ -266,6 +270,36 @@ CASES = [
     ('a line of 81 41 is no blank line', 'foo', 'U', '', '\u3001\nfoo\n', 'foo'),
     ('keyword in a quoted line is not applied', '> data\ndata', 'U', '', 'Data\n',
      '> data\nData'),
+    # Toggle case
+    ('toggle flips every letter, mixed-case words included', 'tHIS IS iPHONE ok', 'T', '', None,
+     'This is Iphone OK'),
+    ('toggle among Japanese text, full-width letters under Z',
+     '東京のtOKYO、ｔＯＷＥＲ。', 'T', 'Z', None, '東京のTokyo、Ｔｏｗｅｒ。'),
+    ('toggle leaves full-width letters without Z and one letter without I', 'ｔＥＳＴ a B cD',
+     'T', '', None, 'ｔＥＳＴ a B Cd'),
+    ('toggle: a keyword wins', 'nEW yORK iS bIG', 'T', '', 'New York\n', 'New York Is Big'),
+    # Headline style
+    ('headline: listed words lower inside a line', 'THE LORD OF THE RINGS', 'C', 'H', None,
+     'The Lord of the Rings'),
+    ('headline: first and last of a line, after a sentence end',
+     'the end is near to\r\nof mice and men. of course: the best of 東京 in',
+     'C', 'H', None, 'The End Is Near To\r\nOf Mice and Men. Of Course: The Best of 東京 In'),
+    ('headline: full-width words under Z, keywords win',
+     '東京のＴＨＥ best ｏｆ tokyo and more', 'C', 'HZ', 'AND\n', '東京のＴｈｅ Best ｏｆ Tokyo AND More'),
+    ('headline means nothing in the other modes', 'THE END OF IT', 'S', 'H', None, 'The end of it'),
+    # Abbreviations (the built-in list)
+    ('abbreviations: their full stops end no sentence, written as listed',
+     'DR. SMITH SAW MR. JONES. e.g. THIS, i.e. THAT. VS. them', 'S', 'A', None,
+     'Dr. smith saw Mr. jones. e.g. this, i.e. that. vs. them'),
+    ('abbreviations among Japanese text, full-width', '東京のｄｒ．　ｓｍｉｔｈ。prof. TANAKA',
+     'S', 'AZ', None, '東京のDr.　ｓｍｉｔｈ。Prof. tanaka'),
+    ('abbreviations: the longest entry, a letter behind refuses', 'mrs. x. e.g.x. ok', 'S', 'AI',
+     None, 'Mrs. x. E.G.X. Ok'),
+    ('abbreviations against keywords: the longer match, a keyword on a tie',
+     'dr. x saw dr. no. vs. him', 'S', 'AI', 'DR\nDr. No\nVS.\n', 'Dr. x saw Dr. No. VS. him'),
+    ('abbreviations mean nothing in the other modes', 'DR. SMITH', 'C', 'A', None, 'Dr. Smith'),
+    ('toggle keeps addresses and quoted lines', '> qUOTE\nsEE http://X.org/A', 'T', '', None,
+     '> qUOTE\nSee http://X.org/A'),
 ]
 
 
@@ -320,6 +354,16 @@ class HandMadeCases(unittest.TestCase):
                 self.assertTrue(model == run_filter(text, opts, keywords),
                                 'filter differs, switches %s, text %r...' % (opts.switches(), text[:40]))
 
+    def test_abbreviation_file(self):
+        listed = b'U.S.A.\r\n\r\nNo.\n \nA.M.\nDr\n\x82\x85\x81\x44\x82\x87\x81\x44\n'
+        for text in [b'in the u.s.a. today. no. 5 at 9 a.m. sharp',
+                     b'e.g. this. mr. x dr who. E.G. x',
+                     b'no.no. u.s.a.x dr. \x82\x85.g. end']:
+            for opts in (O('S', 'A'), O('S', 'AIZ')):
+                with self.subTest(text=text, switches=opts.switches()):
+                    self.assertEqual(run_model(text, opts, None, None, listed),
+                                     run_filter(text, opts, None, None, listed))
+
     def test_nul_is_refused(self):
         p = subprocess.run([FILTER, '/M:U'], input=b'ab\x00cd', stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE)
@@ -343,7 +387,8 @@ INVALID = [b'\x82', b'\x81', b'\xe0', b'\xfc', b'\x80', b'\xa0', b'\xfd', b'\xfe
            b'\x7f', b'\x82\x7f', b'\x9f\x0a', b'\x82\x0d']
 WORDS = ['data', 'Data', 'DATA', 'dataflow', 'new', 'york', 'hello', 'World', 'the', 'end',
          'iPhone', 'mcdonald', 'x', 'a', 'I', 'ok', 'http', 'mailto', 'ftp', 'file', 'https',
-         'foo', 'BAR', 'dogs', 'o', 'neil', 'QUORVALE']
+         'foo', 'BAR', 'dogs', 'o', 'neil', 'QUORVALE', 'of', 'AND', 'to', 'into', 'With', 'vs', 'dr', 'Mrs', 'fig', 'approx',
+         'e', 'g', 'i']
 
 
 def rand_ascii_word(rng):
@@ -591,7 +636,7 @@ def big_keywords(rng):
 
 
 def rand_options(rng):
-    mode = rng.choice('ULCS')
+    mode = rng.choice('ULCST')
     letters = ''.join(c for c in ref.OPTION_LETTERS if rng.random() < 0.5)
     return O(mode, letters)
 

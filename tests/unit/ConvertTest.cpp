@@ -6,6 +6,7 @@
 #include "convert/CaseMap.h"
 #include "convert/WorkBuffer.h"
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -45,6 +46,108 @@ TEST(ConvertModes, Table) {
     });
 }
 
+// Toggle case flips every letter of each word the conversion takes; words
+// that mix cases are taken whatever X says, every other option keeps its
+// meaning.
+TEST(ConvertModes, ToggleTable) {
+    RunTable({
+        {"tHIS IS MY ADDRESS", "/M:T", "This is my address"},
+        {"iPHONE Hello", "/M:T", "Iphone hELLO"},
+        {"iPHONE Hello", "/M:T/X", "Iphone hELLO"},
+        {"a I x", "/M:T", "a I x"},
+        {"a I x", "/M:T/I", "A i X"},
+        {Wide("tEST") + " aBC", "/M:T", Wide("tEST") + " Abc"},
+        {Wide("tEST") + " aBC", "/M:T/Z", Wide("Test") + " Abc"},
+        {"a" + Wide("B") + "c", "/M:T/Z", "A" + Wide("b") + "C"},
+        {"a" + Wide("B") + "c", "/M:T/ZW", "a" + Wide("B") + "c"},
+        {"a" + Wide("B") + "c", "/M:T/ZWI", "A" + Wide("b") + "C"},
+        {"dON'T", "/M:T", "Don'T"},
+        {"dON'T", "/M:T/E", "Don't"},
+        {"http://X.org/A mAIL", "/M:T", "http://X.org/A Mail"},
+        {"http://X.org/A mAIL", "/M:T/U", "HTTP://X.ORG/A Mail"},
+        {"> qUOTE\nhELLO", "/M:T", "> qUOTE\nHello"},
+        {"> qUOTE\nhELLO", "/M:T/L", "> Quote\nHello"},
+        {"eND. nEXT\nlINE", "/M:T/F", "End. Next\nLine"},
+        {std::string("\x93\xFA\x96\x7B") + "tOKYO" + kIdeographicStop, "/M:T",
+         std::string("\x93\xFA\x96\x7B") + "Tokyo" + kIdeographicStop},
+    });
+}
+
+// Headline style keeps the listed short words lower case in each-word mode,
+// but not at the start of the text, of a line or of a sentence, nor as the
+// last word before a line break or the end; it means nothing in the other
+// modes.
+TEST(ConvertModes, HeadlineTable) {
+    RunTable({
+        {"THE LORD OF THE RINGS", "/M:C/H", "The Lord of the Rings"},
+        {"THE LORD OF THE RINGS", "/M:C", "The Lord Of The Rings"},
+        {"a war and peace vs. the world", "/M:C/HI", "A War and Peace vs. The World"},
+        {"war and a peace", "/M:C/H", "War and a Peace"},
+        {"war and a peace", "/M:C/HI", "War and a Peace"},
+        {"what it is FOR\nthe end is near TO.", "/M:C/H", "What It Is For\nThe End Is Near To."},
+        {"go: up the hill\r\n> the quote\r\nback into town", "/M:C/H",
+         "Go: Up the Hill\r\n> the quote\r\nBack into Town"},
+        {"in and out", "/M:C/HL", "In and Out"},
+        {"theory and onto ontology", "/M:C/H", "Theory and onto Ontology"},
+        {"rock'n and roll", "/M:C/HE", "Rock'n and Roll"},
+        {"rock 'n' roll", "/M:C/HE", "Rock 'N' Roll"},
+        {"fun AnD games", "/M:C/H", "Fun AnD Games"},
+        {"fun AnD games", "/M:C/HX", "Fun and Games"},
+        {"one " + Wide("AND") + " two", "/M:C/H", "One " + Wide("AND") + " Two"},
+        {"one " + Wide("AND") + " two", "/M:C/HZ", "One " + Wide("and") + " Two"},
+        {"one " + Wide("AN") + "D two", "/M:C/HZ", "One " + Wide("an") + "d Two"},
+        {std::string("\x93\xFA\x96\x7B") + "THE BEST OF TOKYO" + kIdeographicStop, "/M:C/H",
+         std::string("\x93\xFA\x96\x7B") + "The Best of Tokyo" + kIdeographicStop},
+        {"THE LORD OF THE RINGS", "/M:U/H", "THE LORD OF THE RINGS"},
+        {"THE LORD OF THE RINGS", "/M:S/H", "The lord of the rings"},
+    });
+}
+
+// Abbreviations in sentence mode: the full stops of a listed abbreviation
+// begin no sentence, and it is written as the list writes it; the longest
+// entry wins, a letter behind refuses it. No effect in the other modes.
+TEST(ConvertModes, AbbreviationsTable) {
+    const std::string wideEg = Wide("E") + kWideStop + Wide("G") + kWideStop;
+    RunTable({
+        {"DR. SMITH SAW MR. JONES.", "/M:S/A", "Dr. smith saw Mr. jones."},
+        {"DR. SMITH SAW MR. JONES.", "/M:S", "Dr. Smith saw mr. Jones."},
+        {"see fig. 3. e.g. this, i.e. that. VS. them", "/M:S/A",
+         "See Fig. 3. e.g. this, i.e. that. vs. them"},
+        {"mrs. brown and ms. green, approx. ten", "/M:S/A", "Mrs. brown and Ms. green, approx. ten"},
+        {wideEg + " then", "/M:S/AZ", "e.g. then"},
+        {"e.g.x end", "/M:S/AI", "E.G.X end"},
+        {"etc. and so on", "/M:S/A", "Etc. And so on"},
+        {std::string("\x93\xFA\x96\x7B") + "prof. tanaka" + kIdeographicStop + "ok", "/M:S/A",
+         std::string("\x93\xFA\x96\x7B") + "Prof. tanaka" + kIdeographicStop + "ok"},
+        {"> dr. who\ndr. who", "/M:S/A", "> dr. who\nDr. who"},
+        {"DR. SMITH", "/M:C/A", "Dr. Smith"},
+        {"DR. SMITH", "/M:U/A", "DR. SMITH"},
+        {"war vs. peace", "/M:C/HA", "War vs. Peace"},
+        {"war vs. peace", "/M:S/HA", "War vs. peace"},
+    });
+}
+
+TEST(ConvertModes, AbbreviationsFromTheFile) {
+    AbbreviationFile file("U.S.A.\r\n\r\nNo.\n \nA.M.\nDr\n");
+    RunTable({
+        {"in the u.s.a. today. no. 5 at 9 a.m. sharp", "/M:S/A",
+         "In the U.S.A. today. No. 5 at 9 A.M. sharp"},
+        // The file replaces the built-in list; an entry without a full stop
+        // is written as listed too.
+        {"e.g. this. mr. x dr who", "/M:S/AI", "E.G. This. Mr. X Dr who"},
+    });
+}
+
+// A keyword and an abbreviation at the same word: the one that matches more
+// of the text wins, the keyword on a tie.
+TEST(ConvertModes, AbbreviationsAgainstKeywords) {
+    KeywordFile keywords("DR\nDr. No\nVS.\n", "qv_abr_keywords.kwd");
+    RunTable({
+        {"dr. x saw dr. no. vs. him", "/M:S/AKI", "Dr. x saw Dr. No. VS. him"},
+        {"dr. x", "/M:S/K", "DR. x"},
+    });
+}
+
 TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
     ToolOptions o = Options("/IX");
     o.Mode = static_cast<EditMode>(7);
@@ -63,6 +166,9 @@ TEST(ConvertModes, MapCaseRuns) {
     std::string apostrophe = "a\x81\x66" "b";
     MapCase(&apostrophe[0], 4, Upper, 0);
     EXPECT_EQ(apostrophe, "A\x81\x66" "B");
+    std::string toggled = "aB" + Wide("c") + "'" + Wide("D") + "\x82\xA0";
+    MapCase(&toggled[0], static_cast<uint32_t>(toggled.size()), Toggle, 0);
+    EXPECT_EQ(toggled, "Ab" + Wide("C") + "'" + Wide("d") + "\x82\xA0");
 }
 
 TEST(ConvertSentences, Table) {
@@ -325,7 +431,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
     };
     const size_t count = sizeof pieces / sizeof pieces[0];
     const char* const switches[] = {"/M:U", "/M:L", "/M:C", "/M:S", "/M:S/F", "/M:C/IZXEF",
-                                    "/M:U/ZW", "/M:L/LU", "/M:S/IZWXULEF", "/M:C/E/I"};
+                                    "/M:U/ZW", "/M:L/LU", "/M:S/IZWXULEF", "/M:C/E/I",
+                                    "/M:T", "/M:T/IZE", "/M:T/ZWUL"};
     std::mt19937 rng(932);
     KeywordFile file("\x01never\n", "qv_never.kwd");
     for (int i = 0; i < 3000; ++i) {
@@ -369,6 +476,53 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
     }
 }
 
+// Headline style decides in the blocks for the listed words with words on
+// both sides, and leaves the others to the general steps: the same result
+// as the plain pass, listed words in every place of long lines included.
+TEST(ConvertWorkBuffer, HeadlineInBlocksAgreesWithTheShiftedPass) {
+    const char* const pieces[] = {"the", "THE", "a", "an", "of", "OF", "and", "from", "into", "vs",
+                                  "off", "with", "upon", "Via", "tHe", "theme", "on", "one",
+                                  "Lord", "rings", "x", " ", " ", "  ", ", ", ". ", ": ", "'",
+                                  "don't", "\x82\xA0", "\x8A\xBF", "\x83\x41", "\x82\x60",
+                                  "\x81\x44", "http://A.b/C ", "1", "\r\n", "\n", "> of the\n"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:C/H", "/M:C/HI", "/M:C/HIZEF", "/M:C/HXL", "/M:C/HUW"};
+    std::mt19937 rng(1313);
+    KeywordFile file("\x01never\n", "qv_never.kwd");
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        size_t n = 20 + rng() % 200;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 3)];
+        ExpectPassesAgree(text, switches[rng() % (sizeof switches / sizeof switches[0])]);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Abbreviations end the blocks in front of the words that may begin one:
+// the same result as the plain pass.
+TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
+    const char* const pieces[] = {"e.g.", "E.G. ", "i.e.", "dr.", "Dr", "mrs.", "MR.", "vs.",
+                                  "approx.", "ca", "cf.x", "the", "end", "a", "x", " ", " ", ". ",
+                                  ": ", ", ", "'", "don't", "\x82\xA0", "\x8A\xBF", "\x81\x44",
+                                  "\x82\x85\x81\x44", "1", "\r\n", "> dr. x\n"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:S/A", "/M:S/AI", "/M:S/AIZEF", "/M:S/AXLU"};
+    std::mt19937 rng(1314);
+    for (int i = 0; i < 3000; ++i) {
+        // The built-in list (every entry needs a full stop behind its
+        // letters), then a list with entries that do not.
+        std::unique_ptr<AbbreviationFile> file;
+        if (i >= 2000) file = std::make_unique<AbbreviationFile>("dr\nE.G.\nca,\nthe end\n");
+        std::string text;
+        size_t n = 20 + rng() % 200;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 1)];
+        const char* sw = switches[rng() % (sizeof switches / sizeof switches[0])];
+        ToolOptions o = Options(sw);
+        const std::string fast = Convert(text, o).Text;
+        ASSERT_EQ(fast, ConvertPlain(text, o)) << sw << " | " << text;
+    }
+}
+
 // The in-place pass scans 64 bytes at a time from where a step left off. A
 // word, a pair whose trail byte looks like a letter, a full-width letter, an
 // address and a lead byte without its trail byte, each slid over every offset
@@ -377,7 +531,8 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
 TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheShiftedPass) {
     const char* const probes[] = {"word", "Mixed", "\x83\x41\x62\x63", "\x82\x60\x82\x81", "http://a.B/c",
                                   "\x8A\xBFx", "\x82", "ab\x81\x66s", "end. Next", "x\x81\x44y"};
-    const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU"};
+    const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU",
+                                    "/M:T/IZE"};
     const std::string filler = "\x82\xA0\x8A\xBF ab CD ef\x81\x42 ";
     KeywordFile file("\x01never\n", "qv_never.kwd");
     for (const char* probe : probes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CaseTool.h"
+#include "convert/Abbreviations.h"
 #include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
@@ -115,6 +116,26 @@ public:
     }
     KeywordFile(const KeywordFile&) = delete;
     KeywordFile& operator=(const KeywordFile&) = delete;
+    std::string Path;
+};
+
+// Points the engine at a fresh abbreviation file holding `bytes`; without
+// one the built-in list serves (no such file lies beside the test program).
+class AbbreviationFile {
+public:
+    explicit AbbreviationFile(const std::string& bytes, const char* name = "qv_list.abr")
+        : Path(TempFile(name)) {
+        WriteFile(Path, bytes);
+        ResetEngineStateForTests();
+        SetAbbreviationFilePath(Path.c_str());
+    }
+    ~AbbreviationFile() {
+        ResetEngineStateForTests();
+        SetAbbreviationFilePath(nullptr);
+        std::remove(Path.c_str());
+    }
+    AbbreviationFile(const AbbreviationFile&) = delete;
+    AbbreviationFile& operator=(const AbbreviationFile&) = delete;
     std::string Path;
 };
 

@@ -393,15 +393,16 @@ struct TextMaker {
 const char* const kSwitchSets[] = {
     "/M:U/K", "/M:L/K", "/M:C/K", "/M:S/K", "/M:S/IZXEFK", "/M:C/IZWXULEFK", "/M:U/ZK",
     "/M:S/FK", "/M:L/ZWK", "/M:C/EK", "/M:U/ZEK", "/M:L/LK", "/M:C/XUK", "/M:S/IZWK",
+    "/M:T/K", "/M:T/IZEK", "/M:C/HK", "/M:C/HIZEK", "/M:S/AK", "/M:S/AIZEK",
 };
 
 // Switches with K on: a mode and a random set of the other options.
 std::string RandomSwitches(std::mt19937& rng) {
     if (rng() % 3 == 0) return kSwitchSets[rng() % (sizeof kSwitchSets / sizeof kSwitchSets[0])];
-    static const char kModes[] = "ULCS";
+    static const char kModes[] = "ULCST";
     static const char kFlags[] = "IZWXULEF";
     std::string s = "/M:";
-    s += kModes[rng() % 4];
+    s += kModes[rng() % 5];
     s += "/";
     for (const char* f = kFlags; *f; ++f)
         if (rng() % 5 < 2) s += *f;
@@ -645,6 +646,32 @@ TEST(KeywordPass, HandMadeCases) {
         EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
         ToolOptions o = Options(c.Switches);
         EXPECT_EQ(ConvertPlain(c.Input, o), c.Expected);
+    }
+}
+
+// Keywords win over the toggle mode and over the headline list, in blocks
+// (the long lines) and out of them (the short ones).
+TEST(KeywordPass, KeywordsWinOverToggleAndHeadline) {
+    KeywordFile file(KeywordFileText({"AND", "Of", "tO", "New York", "Data"}), "qv_kwpass_new.kwd");
+    const std::string filler = "the quick brown fox jumps over the lazy dog and runs far away from home ";
+    struct Case {
+        std::string Input;
+        const char* Switches;
+        std::string Expected;
+    } cases[] = {
+        {"dATA nEW yORK and of iT", "/M:T/K", "Data New York AND Of It"},
+        {filler + "dATA nEW yORK and of iT " + filler, "/M:T/K",
+         "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG AND RUNS FAR AWAY FROM HOME Data New York AND Of It "
+         "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG AND RUNS FAR AWAY FROM HOME "},
+        {"war and peace of the world to", "/M:C/HK", "War AND Peace Of the World tO"},
+        {filler + "war and peace of the world to " + filler, "/M:C/HK",
+         "The Quick Brown Fox Jumps Over the Lazy Dog AND Runs Far Away from Home War AND Peace Of the "
+         "World tO the Quick Brown Fox Jumps Over the Lazy Dog AND Runs Far Away from Home "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
+        EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
+        EXPECT_EQ(ConvertPlain(c.Input, Options(c.Switches)), c.Expected);
     }
 }
 

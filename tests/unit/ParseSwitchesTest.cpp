@@ -35,6 +35,8 @@ std::string Flags(const ToolOptions& o) {
     s += ' ';
     for (int i = 0; i < kOptionFlagCount; ++i)
         s += static_cast<char>('0' + OptionFlag(const_cast<ToolOptions&>(o), i));
+    if (o.HeadlineStyle) s += " H";
+    if (o.Abbreviations) s += " A";
     return s;
 }
 
@@ -65,7 +67,8 @@ TEST(ParseSwitches, Table) {
         {"/M:", WordCaps, "0 000000000", 0, 0},
         {"/M", WordCaps, "1 000000000", 1, 1},
         {"/Q:x", WordCaps, "1 000000000", 1, 1},
-        {"/ABC", WordCaps, "1 000000000", 3, 1},
+        {"/ABC", WordCaps, "1 000000000 A", 2, 1},    // A is an option letter, B and C are not
+        {"/QBC", WordCaps, "1 000000000", 3, 1},
         {"-D", WordCaps, "1 000000000", 1, 1},
         {"D", WordCaps, "1 000000000", 1, 1},
         {"/", WordCaps, "1 000000000", 1, 1},
@@ -82,6 +85,16 @@ TEST(ParseSwitches, Table) {
         {"/: /M:x", WordCaps, "1 000000000", 2, 0},   // indexes 1 and 2, checked below
         {"/m:SX", SentenceCaps, "1 000000000", 1, 1},
         {"/M;S", WordCaps, "1 000000000", 3, 1},     // M, ; and S are not option letters
+        {"/M:T /X", Toggle, "0 000100000", 0, 0},
+        {"/m:t", Toggle, "0 000000000", 0, 0},
+        {"/M:TC", WordCaps, "0 000000000", 0, 0},
+        {"/M:Tq", Toggle, "1 000000000", 1, 1},
+        {"/T", WordCaps, "1 000000000", 1, 1},        // T is a mode, not an option letter
+        {"/M:C/HI", WordCaps, "0 100000000 H", 0, 0},
+        {"/Hh", WordCaps, "0 000000000", 0, 0},
+        {"/hQ", WordCaps, "1 000000000", 1, 1},
+        {"/M:S/AH", SentenceCaps, "0 000000000 H A", 0, 0},
+        {"/Aa", WordCaps, "0 000000000", 0, 0},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Arguments);
@@ -139,15 +152,15 @@ TEST(ParseSwitches, LeavesSelectionAlone) {
 }
 
 TEST(ParseSwitches, ReportTextNamesIndexAndWholeArgument) {
-    Parsed p = Parse("Quorvale.exe /M:S /IZQ \"/a b\"");
-    ASSERT_EQ(p.Boxes.size(), 4u);   // Q, then a, the space and b
+    Parsed p = Parse("Quorvale.exe /M:S /IZQ \"/j b\"");
+    ASSERT_EQ(p.Boxes.size(), 4u);   // Q, then j, the space and b
     // "2 番目の引数が認識できません： '/IZQ'" in Shift_JIS.
     EXPECT_EQ(p.Boxes[0].Text,
               "2 \x94\xD4\x96\xDA\x82\xCC\x88\xF8\x90\x94\x82\xAA\x94" "F\x8E\xAF\x82\xC5\x82\xAB"
               "\x82\xDC\x82\xB9\x82\xF1\x81" "F '/IZQ'");
-    EXPECT_EQ(p.Boxes[1].Text, Report(3, "/a b"));
-    EXPECT_EQ(p.Boxes[2].Text, Report(3, "/a b"));
-    EXPECT_EQ(p.Boxes[3].Text, Report(3, "/a b"));
+    EXPECT_EQ(p.Boxes[1].Text, Report(3, "/j b"));
+    EXPECT_EQ(p.Boxes[2].Text, Report(3, "/j b"));
+    EXPECT_EQ(p.Boxes[3].Text, Report(3, "/j b"));
 
     Parsed two = Parse("Quorvale.exe /: /M:x");
     ASSERT_EQ(two.Boxes.size(), 2u);

@@ -1,0 +1,206 @@
+// The abbreviation list: loaded once into one block cut into lines in place
+// (as the keyword file is), with each entry's characters folded for the
+// comparison and a filter of the letter runs that entries begin with.
+#include "convert/Abbreviations.h"
+
+#include <cstring>
+
+#include "convert/CharClass.h"
+#include "convert/Keywords.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Used when there is no abbreviation file. Entries that often end a
+// sentence ("etc.", "Inc.", "No.") are left out on purpose.
+const char* const kBuiltIn[] = {
+    "e.g.", "i.e.", "cf.", "vs.", "Mr.", "Mrs.", "Ms.", "Dr.", "Prof.",
+    "St.", "Jr.", "Sr.", "Fig.", "Vol.", "pp.", "approx.", "ca.",
+};
+constexpr uint32_t kBuiltInCount = sizeof kBuiltIn / sizeof kBuiltIn[0];
+
+// The comparison's fold of the character at `p` (of `width` bytes): ASCII
+// and full-width letters to a-z, full-width digits to 0-9, the full-width
+// space to a space and the full-width full stop to "."; any other pair keeps
+// its 16-bit code, any other byte its value.
+uint32_t FoldChar(const char* p, uint32_t* width) {
+    const CharClass c = ClassifyChar(p);
+    *width = CharWidth(c);
+    const unsigned char b = static_cast<unsigned char>(p[0]);
+    if (c == CharClass::Upper) return b + 0x20u;
+    if (*width == 1) return b;
+    const uint32_t code = static_cast<uint32_t>(b) << 8 | static_cast<unsigned char>(p[1]);
+    if (c == CharClass::WideUpper) return 'a' + (code - 0x8260u);
+    if (c == CharClass::WideLower) return 'a' + (code - 0x8281u);
+    if (code - 0x824Fu <= 9u) return '0' + (code - 0x824Fu);
+    if (code == 0x8140u) return ' ';
+    if (code == 0x8144u) return '.';
+    return code;
+}
+
+bool IsLetterAt(const char* p) { return IsLetterClass(ClassifyChar(p)); }
+
+// The folded letters of the run of letters at `p`: its first eight, its
+// length and the bytes it takes.
+struct LetterRun {
+    uint64_t FirstEight;
+    uint32_t Length;
+    uint32_t Bytes;
+};
+
+LetterRun RunAt(const char* p) {
+    LetterRun run{0, 0, 0};
+    while (IsLetterAt(p + run.Bytes)) {
+        uint32_t width;
+        const uint32_t folded = FoldChar(p + run.Bytes, &width);
+        if (run.Length < 8) run.FirstEight |= uint64_t{folded} << (8 * run.Length);
+        ++run.Length;
+        run.Bytes += width;
+    }
+    return run;
+}
+
+struct AbbreviationList {
+    bool IsLoaded;
+    char* TextBlock;           // the file's text, line ends overwritten by NULs (null: built in)
+    const char** Entries;      // the kept lines; null when there are none
+    uint32_t Count;
+    // A bit per slot (AbbreviationSlot) of each entry's leading run of letters and
+    // the character behind it: a text can match an entry only where its
+    // own run and the character behind it have a bit set.
+    uint64_t RunFilter[kAbbreviationFilterWords];
+    bool OtherThanStops;       // some entry's run is followed by no full stop
+
+    void Load();
+    void Release();
+    void AddRun(const char* entry);
+};
+
+AbbreviationList g_List;
+const char* g_Path = nullptr;
+
+void AbbreviationList::AddRun(const char* entry) {
+    const LetterRun run = RunAt(entry);
+    uint32_t width;
+    const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
+    if (behind != '.') OtherThanStops = true;
+    const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
+    RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
+}
+
+// True when an entry may match the text whose leading run of letters is
+// `run`, followed by the character at `behind` (no letter).
+bool PassesFilter(const uint64_t* filter, const LetterRun& run, const char* behind) {
+    uint32_t width;
+    const uint32_t a = AbbreviationSlot(run.FirstEight, run.Length, FoldChar(behind, &width));
+    const uint32_t b = AbbreviationSlot(run.FirstEight, run.Length, 0);
+    return ((filter[a / 64] >> (a % 64)) | (filter[b / 64] >> (b % 64))) & 1;
+}
+
+void AbbreviationList::Load() {
+    IsLoaded = true;
+    char path[kPathBufferSize];
+    if (g_Path) {
+        std::strncpy(path, g_Path, sizeof path - 1);
+        path[sizeof path - 1] = '\0';
+    } else {
+        // The keyword file's name with "abr" for its last three letters
+        // ("kwd", which KeywordFilePath always ends with).
+        KeywordFilePath(path);
+        const size_t n = std::strlen(path);
+        if (n >= 3) std::memcpy(path + n - 3, "abr", 3);
+    }
+    char* text = ReadWholeFile(path);
+    HeapHandle heap = PlatformProcessHeap();
+    if (!text) {
+        Entries = const_cast<const char**>(kBuiltIn);
+        Count = kBuiltInCount;
+    } else {
+        uint64_t breaks = 0;
+        for (const char* p = text; *p != '\0'; ++p)
+            if (*p == '\r' || *p == '\n') ++breaks;
+        const uint64_t arrayBytes = (breaks + 1) * sizeof(char*);
+        auto** entries = arrayBytes <= 0xFFFFFFF0u
+                             ? static_cast<const char**>(PlatformAlloc(heap, static_cast<uint32_t>(arrayBytes)))
+                             : nullptr;
+        if (!entries) {
+            PlatformFree(heap, text);
+            return;
+        }
+        uint32_t count = 0;
+        char* line = text;
+        for (char* p = text;; ++p) {
+            const char c = *p;
+            if (c != '\0' && c != '\r' && c != '\n') continue;
+            *p = '\0';
+            if (!IsBlankLine(line)) entries[count++] = line;
+            if (c == '\0') break;
+            line = p + 1;
+        }
+        TextBlock = text;
+        Entries = entries;
+        Count = count;
+    }
+    for (uint32_t i = 0; i < Count; ++i) AddRun(Entries[i]);
+}
+
+void AbbreviationList::Release() {
+    HeapHandle heap = PlatformProcessHeap();
+    if (TextBlock) {
+        PlatformFree(heap, TextBlock);
+        PlatformFree(heap, const_cast<char**>(Entries));
+    }
+    *this = AbbreviationList{};
+}
+
+AbbreviationList& List() {
+    if (!g_List.IsLoaded) g_List.Load();
+    return g_List;
+}
+
+// The number of text bytes that `entry` matches at `text`, 0 when it does
+// not. Stops at the text's NUL, which equals no entry character.
+uint32_t MatchEntry(const char* text, const char* entry) {
+    uint32_t t = 0;
+    for (uint32_t e = 0; entry[e] != '\0';) {
+        if (text[t] == '\0') return 0;
+        uint32_t tw, ew;
+        if (FoldChar(text + t, &tw) != FoldChar(entry + e, &ew)) return 0;
+        t += tw;
+        e += ew;
+    }
+    return t;
+}
+
+}  // namespace
+
+void SetAbbreviationFilePath(const char* path) { g_Path = path; }
+
+bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
+                        uint32_t* matched) {
+    const AbbreviationList& list = List();
+    const LetterRun run = RunAt(text);
+    if (!PassesFilter(list.RunFilter, run, text + run.Bytes)) return false;
+    uint32_t best = 0;
+    uint32_t bestChars = 0;
+    for (uint32_t i = 0; i < list.Count; ++i) {
+        const uint32_t n = MatchEntry(text, list.Entries[i]);
+        if (n == 0 || IsLetterAt(text + n)) continue;
+        const uint32_t chars = CountChars(list.Entries[i]);
+        if (chars > bestChars) {
+            bestChars = chars;
+            best = n;
+            *entry = list.Entries[i];
+        }
+    }
+    if (bestChars == 0) return false;
+    *entryBytes = static_cast<uint32_t>(std::strlen(*entry));
+    *matched = best;
+    return true;
+}
+
+const uint64_t* AbbreviationFilter() { return List().RunFilter; }
+
+bool AbbreviationsNeedAStop() { return !List().OtherThanStops; }
+
+void ForgetAbbreviations() { g_List.Release(); }

@@ -1,0 +1,99 @@
+// The short words that headline style keeps in lower case: articles, short
+// conjunctions and short prepositions. Inline: the pass asks at every word
+// while HeadlineStyle is on.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/CharClass.h"
+
+namespace headline {
+
+// Up to four lower-case ASCII letters packed into one number, the first
+// letter in the lowest byte; a shorter word leaves the high bytes zero.
+constexpr uint32_t Pack(const char* word) {
+    uint32_t code = 0;
+    for (int i = 0; i < 4 && word[i] != '\0'; ++i)
+        code |= static_cast<uint32_t>(static_cast<unsigned char>(word[i])) << (8 * i);
+    return code;
+}
+
+constexpr const char* kListed[] = {
+    "a",  "an",   "the", "and", "but", "or",  "nor", "for", "so",   "yet", "as",   "at",  "by", "from",
+    "in", "into", "of",  "off", "on",  "onto", "per", "to", "up",  "upon", "via", "vs", "with",
+};
+
+// A perfect hash of the listed codes: the top five bits of the code times
+// kMultiplier differ for every listed word, so one slot holds at most one.
+constexpr uint32_t kMultiplier = 0x6BABEBADu;
+constexpr uint32_t Slot(uint32_t code) { return (code * kMultiplier) >> 27; }
+
+struct ListedTable {
+    uint32_t Code[32];
+    constexpr ListedTable() : Code() {
+        for (const char* word : kListed) Code[Slot(Pack(word))] = Pack(word);
+    }
+};
+constexpr ListedTable kTable{};
+
+constexpr bool AllSlotsDiffer() {
+    int filled = 0;
+    for (uint32_t code : kTable.Code) filled += code != 0;
+    return filled == sizeof kListed / sizeof kListed[0];
+}
+static_assert(AllSlotsDiffer(), "two listed words share a slot: choose another multiplier");
+
+// True when `code` (Pack of lower-case letters, never 0) is a listed word.
+inline bool IsListedCode(uint32_t code) { return kTable.Code[Slot(code)] == code; }
+
+// True when the `length` bytes at `word`, ASCII letters only, are a listed
+// word in either case.
+inline bool IsListedAscii(const char* word, uint32_t length) {
+    if (length > 4 || length == 0) return false;
+    uint32_t code = 0;
+    for (uint32_t i = 0; i < length; ++i)
+        code |= static_cast<uint32_t>(static_cast<unsigned char>(word[i]) | 0x20) << (8 * i);
+    return IsListedCode(code);
+}
+
+// True when the word of `length` bytes at `word` is a listed word, each
+// letter in either case and either width; a word with anything but letters
+// (an apostrophe) is none.
+inline bool IsListedWord(const char* word, uint32_t length) {
+    uint32_t code = 0;
+    uint32_t letters = 0;
+    for (uint32_t i = 0; i < length; ++letters) {
+        if (letters == 4) return false;
+        const CharClass c = ClassifyChar(word + i);
+        const unsigned char b = static_cast<unsigned char>(word[i]);
+        uint32_t letter;
+        switch (c) {
+            case CharClass::Upper: case CharClass::Lower: letter = b | 0x20u; break;
+            case CharClass::WideUpper:
+                letter = 'a' + (static_cast<unsigned char>(word[i + 1]) - 0x60u);
+                break;
+            case CharClass::WideLower:
+                letter = 'a' + (static_cast<unsigned char>(word[i + 1]) - 0x81u);
+                break;
+            default: return false;
+        }
+        code |= letter << (8 * letters);
+        i += CharWidth(c);
+    }
+    return letters != 0 && IsListedCode(code);
+}
+
+// No word yet: the next word is the text's first.
+constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+
+// True when the next word is the first of its line: no word has been written
+// yet, or a line break stands in the output between the end of the last word
+// (`lastWordEnd`) and `writePos`. CR and LF are never part of a pair.
+inline bool AtLineStart(const char* buffer, uint32_t lastWordEnd, uint32_t writePos) {
+    if (lastWordEnd == kNoWord) return true;
+    for (uint32_t i = lastWordEnd; i < writePos; ++i)
+        if (buffer[i] == '\r' || buffer[i] == '\n') return true;
+    return false;
+}
+
+}  // namespace headline

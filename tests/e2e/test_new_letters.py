@@ -1,0 +1,133 @@
+"""End-to-end: the letters that only the command line knows, through the real
+Quorvale.exe started by the stand-in host under Wine: the toggle mode /M:T,
+headline style /H and abbreviations /A, alone and through the settings dialog, which shows
+and stores one of its own four modes and nine flags and leaves them in
+effect on OK.
+
+Runs against the Win32 tree of QUORVALE_BUILD (default build/win32), the runs
+side by side through the shared harness.
+"""
+
+import unittest
+
+import harness
+
+from test_dialog import ENABLED_BY_MODE, FLAG_KEYS, ini_file, ini_pairs
+
+# Japanese around the English, a mixed-case word, a full-width word and a
+# word of one letter.
+TEXT = "東京のtOKYO TOWER と iPHONE、ｔＥＳＴ a。".encode("cp932")
+TOGGLED = "東京のTokyo tower と Iphone、ｔＥＳＴ a。"
+TOGGLED_WIDE = "東京のTokyo tower と Iphone、Ｔｅｓｔ a。"
+TITLE = "映画「THE LORD OF THE RINGS」と「GONE WITH THE WIND」\r\nof mice and men".encode("cp932")
+HEADLINE = "映画「The Lord of the Rings」と「Gone with the Wind」\r\nOf Mice and Men"
+EACH_WORD = "映画「The Lord Of The Rings」と「Gone With The Wind」\r\nOf Mice And Men"
+
+
+class CommandLineOnlyLettersTest(unittest.TestCase):
+    # name, switches, stored ini keys (None: no ini file), dialog actions,
+    # mode the dialog shows (None: no dialog), Editmode stored afterwards
+    # (None: the ini file as it was), converted text (None: left as it was)
+    CASES = [
+        ("toggle", ["/M:T"], None, None, None, None, TOGGLED),
+        ("toggle, full-width letters", ["/m:t", "/Z"], None, None, None, None, TOGGLED_WIDE),
+        ("mixed-case option changes nothing", ["/M:T", "/x"], None, None, None, None, TOGGLED),
+        # The dialog opens on each word (it does not show the toggle mode)
+        # and stores that; the conversion is still the toggle.
+        ("dialog, no ini file", ["/M:T", "/D"], None, "ok", 2, "2", TOGGLED),
+        ("dialog over a stored mode", ["/D", "/M:T", "/Z"], [("Editmode", "0")], "ok", 0, "0",
+         TOGGLED_WIDE),
+        ("dialog, mode changed", ["/M:T", "/D"], [("Editmode", "1")], "mode=3,ok", 1, "3",
+         TOGGLED),
+        ("dialog cancelled", ["/M:T", "/D"], None, "cancel", 2, None, None),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = harness.run_many([
+            dict(switches=switches, text=TEXT, select=(0, 0), timeout=40,
+                 tool_ini=None if stored is None else ini_file(stored),
+                 dialog=actions)
+            for _, switches, stored, actions, _, _, _ in cls.CASES])
+
+    def test_rows(self):
+        for (name, _, stored, _, shown, stored_mode, converted), r in zip(self.CASES,
+                                                                         self.results):
+            with self.subTest(name):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                if shown is None:
+                    self.assertIsNone(r.dialog)
+                else:
+                    self.assertIsNotNone(r.dialog)
+                    self.assertEqual(r.dialog["mode"], shown)
+                    self.assertEqual({i for i, c in r.dialog["checks"].items() if c["enabled"]},
+                                     ENABLED_BY_MODE[shown])
+                if stored_mode is None:
+                    self.assertEqual(r.tool_ini, None if stored is None else ini_file(stored))
+                else:
+                    # The dialog stores the mode it shows, never the toggle.
+                    pairs = dict(ini_pairs(r.tool_ini))
+                    self.assertEqual(pairs["Editmode"], stored_mode)
+                    self.assertEqual(sorted(pairs), sorted(["Editmode"] + FLAG_KEYS))
+                if converted is None:
+                    self.assertEqual(r.exit_code, -1)
+                    self.assertEqual(r.text, TEXT)
+                else:
+                    self.assertEqual(r.exit_code, 0)
+                    self.assertEqual(r.text.decode("cp932"), converted)
+
+    def test_headline_style(self):
+        # name, switches, dialog actions, converted text
+        cases = [
+            ("headline", ["/M:C", "/H"], None, HEADLINE),
+            ("headline cleared again", ["/M:C", "/H", "/h"], None, EACH_WORD),
+            ("headline through the dialog", ["/H", "/D"], "ok", HEADLINE),
+            ("headline, the dialog switched to upper case", ["/H", "/D"], "mode=0,ok",
+             TITLE.decode("cp932").upper()),
+        ]
+        results = harness.run_many([dict(switches=switches, text=TITLE, select=(0, 0),
+                                         dialog=actions, timeout=40)
+                                    for _, switches, actions, _ in cases])
+        for (name, _, actions, converted), r in zip(cases, results):
+            with self.subTest(name):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertEqual(r.text.decode("cp932"), converted)
+                if actions:
+                    # The ini file holds the ten keys of the dialog, no more.
+                    self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
+                                     sorted(["Editmode"] + FLAG_KEYS))
+
+    def test_abbreviations(self):
+        # The built-in list (no Quorvale.abr beside the tool here).
+        text = "山田 DR. SMITH SAW MR. JONES. e.g. THIS、ｐｒｏｆ． TANAKA".encode("cp932")
+        cases = [
+            ("abbreviations", ["/M:S", "/A"], None, "山田 Dr. smith saw Mr. jones. e.g. this、Prof. tanaka"),
+            ("without them", ["/M:S"], None, "山田 Dr. Smith saw mr. Jones. e.g. This、ｐｒｏｆ． Tanaka"),
+            ("through the dialog", ["/M:S", "/A", "/D"], "ok",
+             "山田 Dr. smith saw Mr. jones. e.g. this、Prof. tanaka"),
+        ]
+        results = harness.run_many([dict(switches=switches, text=text, select=(0, 0),
+                                         dialog=actions, timeout=40)
+                                    for _, switches, actions, _ in cases])
+        for (name, _, _, converted), r in zip(cases, results):
+            with self.subTest(name):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertEqual(r.text.decode("cp932"), converted)
+
+    def test_t_is_no_option_letter(self):
+        # Behind a slash without "M:", T is still an unknown letter: reported,
+        # then the dialog.
+        r = harness.run(switches=["/M:U", "/T"], text=TEXT, dialog="cancel", timeout=40)
+        self.assertEqual(r.errors, [])
+        self.assertEqual([b["text"] for b in r.boxes], ["2 番目の引数が認識できません： '/T'"])
+        self.assertIsNotNone(r.dialog)
+        self.assertEqual(r.text, TEXT)
+
+
+if __name__ == "__main__":
+    unittest.main()
