@@ -140,9 +140,9 @@ def is_blank_line(line):
     return True
 
 
-def load_keywords(data):
-    """The sorted keyword table from the bytes of a keyword file (its NUL
-    bytes dropped)."""
+def file_lines(data):
+    """The lines of a keyword or abbreviation file: NUL bytes dropped, split
+    at CR and at LF (a CR LF pair gives an empty line between them)."""
     data = data.replace(b'\0', b'')
     lines, start = [], 0
     for p, b in enumerate(data):
@@ -150,6 +150,13 @@ def load_keywords(data):
             lines.append(data[start:p])
             start = p + 1
     lines.append(data[start:])
+    return lines
+
+
+def load_keywords(data):
+    """The sorted keyword table from the bytes of a keyword file (its NUL
+    bytes dropped)."""
+    lines = file_lines(data)
     kept = [line for line in lines if not is_blank_line(line)]
     return sorted(kept, key=fold)
 
@@ -536,11 +543,5 @@ def abbreviation_fold(c):
 def load_abbreviations(data):
     """The entries of an abbreviation file, in the file's order: its lines
     (NUL bytes dropped) but the blank ones."""
-    data = data.replace(b'\0', b'')
-    lines, start = [], 0
-    for p, b in enumerate(data):
-        if b in (0x0D, 0x0A):
-            lines.append(data[start:p])
-            start = p + 1
-    lines.append(data[start:])
+    lines = file_lines(data)
     return [line for line in lines if not is_blank_line(line)]

@@ -5,6 +5,7 @@
 
 #include "app/CaseTool.h"
 #include "convert/Abbreviations.h"
+#include "convert/CharClass.h"
 #include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,53 @@ inline std::string ConvertPlain(const std::string& text, const ToolOptions& opti
     Converted c = Convert(text, options);
     EXPECT_TRUE(c.Ok);
     return c.Text;
+}
+
+// One character of a Shift_JIS string: its bytes and, for an ASCII or
+// full-width Latin letter, the letter in lower case (0 for anything else).
+struct Piece {
+    std::string Bytes;
+    char Letter;
+    bool Wide;
+};
+
+inline std::vector<Piece> Split(const std::string& s) {
+    std::vector<Piece> out;
+    for (size_t i = 0; i < s.size();) {
+        const CharClass c = ClassifyChar(s.c_str() + i);
+        const size_t width = CharWidth(c);
+        Piece p{s.substr(i, width), 0, width == 2};
+        const auto t = static_cast<unsigned char>(width == 2 ? s[i + 1] : s[i]);
+        if (c == CharClass::Upper || c == CharClass::Lower) p.Letter = static_cast<char>(t | 0x20);
+        if (c == CharClass::WideUpper) p.Letter = static_cast<char>('a' + (t - 0x60));
+        if (c == CharClass::WideLower) p.Letter = static_cast<char>('a' + (t - 0x81));
+        out.push_back(p);
+        i += width;
+    }
+    return out;
+}
+
+inline std::string Spell(char lower, bool upper, bool wide) {
+    const std::string narrow(1, upper ? static_cast<char>(lower - 32) : lower);
+    return wide ? Wide(narrow) : narrow;
+}
+
+// `s` with the case of every letter drawn at random and its width kept
+// (pWide < 0) or made full-width with probability pWide, and so its digits
+// and spaces.
+inline std::string Disguise(std::mt19937& rng, const std::string& s, double pWide) {
+    std::bernoulli_distribution wide(pWide < 0 ? 0 : pWide);
+    std::string out;
+    for (const Piece& p : Split(s)) {
+        if (!p.Letter) {
+            // Digits and spaces compare equal to their full-width forms too.
+            const bool widens = pWide >= 0 && (p.Bytes == " " || (p.Bytes[0] >= '0' && p.Bytes[0] <= '9'));
+            out += widens && wide(rng) ? Wide(p.Bytes) : p.Bytes;
+            continue;
+        }
+        out += Spell(p.Letter, (rng() & 1) != 0, pWide < 0 ? p.Wide : wide(rng));
+    }
+    return out;
 }
 
 }  // namespace convert_test

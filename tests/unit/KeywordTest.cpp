@@ -206,26 +206,6 @@ std::string RandomString(std::mt19937& rng, size_t minPieces, size_t maxPieces, 
     return s;
 }
 
-// Flips case and width of the ASCII and full-width letters at random.
-std::string Disguise(std::mt19937& rng, const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        bool flip = (rng() & 1) != 0;
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-            char lower = static_cast<char>(c | 0x20);
-            out += flip ? Wide(std::string(1, (rng() & 1) ? lower : static_cast<char>(lower - 32)))
-                        : std::string(1, static_cast<char>(c));
-        } else if (c >= 0x81 && i + 1 < s.size()) {
-            out += s.substr(i, 2);
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
     std::mt19937 rng(20260102);
     const int sets = 400;
@@ -246,10 +226,10 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
             std::string text;
             switch (i % 3) {
                 case 0: text = RandomString(rng, 1, 8, true); break;
-                case 1: text = Disguise(rng, keywords[rng() % keywords.size()]) + RandomString(rng, 0, 3, false); break;
+                case 1: text = Disguise(rng, keywords[rng() % keywords.size()], 0.5) + RandomString(rng, 0, 3, false); break;
                 default: {
                     const std::string& k = keywords[rng() % keywords.size()];
-                    text = Disguise(rng, k.substr(0, 1 + rng() % k.size()));
+                    text = Disguise(rng, k.substr(0, 1 + rng() % k.size()), 0.5);
                     break;
                 }
             }
@@ -284,7 +264,7 @@ TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
             ASSERT_NE(t.Words, nullptr);
             for (int i = 0; i < 200; ++i) {
                 const std::string& k = keywords[rng() % keywords.size()];
-                std::string text = Disguise(rng, k.substr(0, 1 + rng() % k.size())) + RandomString(rng, 0, 3, false);
+                std::string text = Disguise(rng, k.substr(0, 1 + rng() % k.size()), 0.5) + RandomString(rng, 0, 3, false);
                 const int32_t walked = t.WalkEntries(text.c_str());
                 ASSERT_EQ(t.FindEntry(text.c_str()), walked) << prefix << " | " << text;
                 ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << prefix << " | " << text;
@@ -382,7 +362,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
         for (int i = 0; i < 100; ++i) {
             const std::string& k = keywords[rng() % keywords.size()];
             std::string text = i % 4 == 0 ? RandomString(rng, 1, 6, true)
-                                          : Disguise(rng, k.substr(0, 1 + rng() % k.size()));
+                                          : Disguise(rng, k.substr(0, 1 + rng() % k.size()), 0.5);
             text += RandomString(rng, 0, 3, false, rng() % 2 != 0);
             const int32_t walked = t.WalkEntries(text.c_str());
             bool expected = false;
