@@ -166,6 +166,15 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, 
     return below & ~((uint64_t{1} << from) - 1);
 }
 
+// The block's words end in front of byte `reach`: the word masks keep only
+// the bits below it.
+inline void EndWordsAt(uint32_t reach, uint64_t& runs, uint64_t& heads, uint64_t& tails) {
+    const uint64_t keep = BitsBetween(0, reach);
+    runs &= keep;
+    heads &= keep;
+    tails &= keep;
+}
+
 // Copies the first `n` bytes (1 to 64) of the block at `from` to `to`, at
 // least eight bytes below it, clearing bit 5 where `clear5` has a bit and
 // setting it where `set5` has one. Eight bytes at a time, each chunk loaded
@@ -236,10 +245,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         uint32_t reach = usable;
         if ((letters >> (usable - 1)) & 1) {
             reach = 63 - static_cast<uint32_t>(__builtin_clzll(starts));
-            const uint64_t keep = BitsBetween(0, reach);
-            runs &= keep;
-            heads &= keep;
-            tails &= keep;
+            EndWordsAt(reach, runs, heads, tails);
         }
         // Abbreviations: the block ends in front of the first word that may
         // begin one; the general steps weigh it against the keywords.
@@ -253,10 +259,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 const uint32_t head = 63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, tail + 1)));
                 if (!MayBeginAbbreviation(filter, p + head, tail - head + 1)) continue;
                 reach = head;
-                const uint64_t keep = BitsBetween(0, reach);
-                runs &= keep;
-                heads &= keep;
-                tails &= keep;
+                EndWordsAt(reach, runs, heads, tails);
                 break;
             }
         }
@@ -299,10 +302,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 }
                 // This word and the rest are left to the general steps.
                 reach = head;
-                const uint64_t keep = BitsBetween(0, reach);
-                runs &= keep;
-                heads &= keep;
-                tails &= keep;
+                EndWordsAt(reach, runs, heads, tails);
                 break;
             }
         }
@@ -338,10 +338,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                         listed &= ~(uint64_t{1} << lastHead);
                         if (stop != '\r' && stop != '\n' && stop != '\0') {
                             reach = lastHead;
-                            const uint64_t keep = BitsBetween(0, reach);
-                            runs &= keep;
-                            heads &= keep;
-                            tails &= keep;
+                            EndWordsAt(reach, runs, heads, tails);
                             while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach)
                                 --keywordCount;
                         }

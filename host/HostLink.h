@@ -61,6 +61,11 @@ struct HostLink {
     // (and PaneChanged) when the pane's text did not come back.
     WriteResult ReplaceWholeText(const char* text);
     WriteResult ReplaceSelectedText(const char* text);
+    // The pane's selection (`selected` bytes, `rest` outside it) replaced by
+    // `text` of n bytes in as many EM_REPLACESEL as the pane needs; gives the
+    // bytes it took and the edits made.
+    uint32_t ReplaceInPieces(const char* text, uint32_t n, uint32_t selected, uint32_t rest,
+                             uint32_t& edits);
     // `count` undo steps for this tool's own edits, then the selection from
     // selStart, selLength long; true when the pane's length is `length` again.
     bool UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uint32_t selLength);

@@ -181,10 +181,10 @@ char* HostLink::ReadWholeText() {
                       std::memchr(buffer, 0, pos);
 
     if (deletions > 0 && !UndoEdits(deletions, measured, start, length)) {
-        // The pane kept the deletions. When the whole text is in hand it is
-        // put back as a whole; else it is lost to this tool.
+        // The pane kept the deletions (PaneChanged says so). When the whole
+        // text is in hand it is put back as a whole; else it is lost to this
+        // tool.
         if (incomplete || ReplaceWholeText(buffer) != kWriteDone) {
-            PaneChanged = 1;
             PlatformFree(Heap, buffer);
             return nullptr;
         }
@@ -238,17 +238,7 @@ WriteResult HostLink::ReplaceWholeText(const char* text) {
         taken = PaneTextLength();
     } else {
         Send(EditorPane, EM_SETSEL, 0, -1);
-        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
-        taken = PaneTextLength();
-        edits = before > 0 || taken > 0 ? 1 : 0;
-        uint32_t step = taken;
-        while (taken < n && step > 0) {
-            Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
-            uint32_t now = PaneTextLength();
-            step = now > taken ? now - taken : 0;
-            taken += step;
-            if (step > 0) ++edits;
-        }
+        taken = ReplaceInPieces(text, n, before, 0, edits);
     }
     if (taken == n) return kWriteDone;
     return UndoEdits(edits, before, start, length) ? kWriteUndone : kWriteNotUndone;
@@ -268,23 +258,33 @@ WriteResult HostLink::ReplaceSelectedText(const char* text) {
         uint32_t now = PaneTextLength();
         taken = now > rest ? now - rest : 0;
     } else {
-        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
-        uint32_t now = PaneTextLength();
-        taken = now > rest ? now - rest : 0;
-        edits = length > 0 || taken > 0 ? 1 : 0;
-        uint32_t step = taken;
-        while (taken < n && step > 0) {
-            Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
-            now = PaneTextLength();
-            step = now > rest + taken ? now - rest - taken : 0;
-            taken += step;
-            if (step > 0) ++edits;
-        }
+        taken = ReplaceInPieces(text, n, length, rest, edits);
     }
     if (taken != n)
         return UndoEdits(edits, before, start, length) ? kWriteUndone : kWriteNotUndone;
     Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + n));
     return kWriteDone;
+}
+
+// The pane's selection (`selected` bytes, `rest` bytes outside it) replaced
+// by the n bytes of `text`, one EM_REPLACESEL per piece the pane takes, until
+// it has taken all or stops taking. Gives the bytes taken; `edits` receives
+// the number of edits made, the undo steps that take them back.
+uint32_t HostLink::ReplaceInPieces(const char* text, uint32_t n, uint32_t selected, uint32_t rest,
+                                   uint32_t& edits) {
+    Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+    uint32_t now = PaneTextLength();
+    uint32_t taken = now > rest ? now - rest : 0;
+    edits = selected > 0 || taken > 0 ? 1 : 0;
+    uint32_t step = taken;
+    while (taken < n && step > 0) {
+        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text + taken));
+        now = PaneTextLength();
+        step = now > rest + taken ? now - rest - taken : 0;
+        taken += step;
+        if (step > 0) ++edits;
+    }
+    return taken;
 }
 
 void HostLink::SetCaret(uint32_t position) {

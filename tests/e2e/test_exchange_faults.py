@@ -3,6 +3,9 @@ tool works on is the host's whole text or selection, or the read fails; a
 write the pane did not take whole is undone; exit code 0 only when the
 converted text went back whole. Each row checks the exit code, the box and
 the host's final text byte for byte."""
+import os
+import subprocess
+import tempfile
 import unittest
 
 import harness
@@ -115,6 +118,16 @@ class ExchangeFaults(unittest.TestCase):
         results = harness.run_many(cases)
         cls.results = dict(zip(ROWS, results))
         cls.bad_knob = results[-1]
+        # HostRun.exe itself, given an argument it does not know.
+        cls.hostrun_out = tempfile.mkdtemp(prefix="hostrun-", dir=harness.pool_dir())
+        with harness._Slot() as slot:
+            env = dict(os.environ, QUORVALE_WINEPREFIX=slot.prefix)
+            env.pop("DISPLAY", None)
+            cls.hostrun_code = subprocess.run(
+                [harness.WINE_RUN, harness.testhost_exe("HostRun.exe"),
+                 "--out=" + harness.windows_path(cls.hostrun_out), "--no-such-argument"],
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                timeout=120).returncode
 
     def test_rows(self):
         for name, (_, exit_code, boxes, text) in ROWS.items():
@@ -150,6 +163,11 @@ class ExchangeFaults(unittest.TestCase):
         self.assertTrue(any("--no-such-knob" in e for e in self.bad_knob.errors),
                         self.bad_knob.errors)
         self.assertIsNone(self.bad_knob.exit_code)
+
+    def test_unknown_hostrun_argument_is_an_error(self):
+        self.assertEqual(self.hostrun_code, 2)
+        with open(os.path.join(self.hostrun_out, "watch"), "rb") as f:
+            self.assertIn(b"error\tunknown argument --no-such-argument", f.read())
 
 
 if __name__ == "__main__":

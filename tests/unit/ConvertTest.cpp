@@ -364,11 +364,7 @@ TEST(ConvertWorkBuffer, FailedGrowthLeavesTheTextAndTheToolReportsIt) {
     for (bool throughTool : {false, true}) {
         SCOPED_TRACE(throughTool ? "CaseTool::ConvertText" : "ConvertTextBlock");
         TestHooks::Reset();
-        static CaseTool tool;
-        std::memset(&tool, 0, sizeof tool);
-        tool.Options = Options("/M:U");
-        tool.Link.Heap = PlatformCreateHeap();
-        tool.Link.HostWindow = TestWindow();
+        CaseTool& tool = FreshTool("/M:U");
         auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 6));
         std::memcpy(text, "hello", 6);
         char* before = text;

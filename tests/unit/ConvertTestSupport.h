@@ -40,6 +40,18 @@ struct Converted {
 
 inline WindowHandle TestWindow() { return reinterpret_cast<WindowHandle>(0x4321); }
 
+// The tool's conversion step needs a CaseTool (4 KB of message buffer, kept
+// off the test's stack): this one, zeroed, with the options of `switches`, a
+// new heap and the test window as the host's.
+inline CaseTool& FreshTool(const char* switches) {
+    static CaseTool tool;
+    std::memset(&tool, 0, sizeof tool);
+    tool.Options = Options(switches);
+    tool.Link.Heap = PlatformCreateHeap();
+    tool.Link.HostWindow = TestWindow();
+    return tool;
+}
+
 // Converts `input` with `options`; the host's ini path is `iniPath` (may be
 // null). The quote marks and the keyword table are loaded anew. Checks that the result ends inside the block's first 2L+1 bytes.
 inline Converted Convert(const std::string& input, const ToolOptions& options,

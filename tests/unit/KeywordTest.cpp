@@ -153,11 +153,7 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
         ResetEngineStateForTests();
-        static CaseTool tool;
-        std::memset(&tool, 0, sizeof tool);
-        tool.Options = Options("/M:U/K");
-        tool.Link.Heap = PlatformCreateHeap();
-        tool.Link.HostWindow = TestWindow();
+        CaseTool& tool = FreshTool("/M:U/K");
         auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 14));
         std::memcpy(text, "data new york", 14);
         if (c.FailingAllocation) {
