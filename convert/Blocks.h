@@ -13,6 +13,7 @@
 #include "convert/Abbreviations.h"
 #include "convert/Headline.h"
 #include "convert/Keywords.h"
+#include "convert/Pass.h"
 #include "convert/ScanState.h"
 #include "convert/ToolOptions.h"
 #include "convert/Word.h"
@@ -35,13 +36,6 @@ struct Bit5Table {
 };
 constexpr Bit5Table kBit5{};
 
-// Sixty-four bytes of the text as bit masks, bit i for byte i.
-struct BlockMasks {
-    uint64_t Letter;   // ASCII letters where a character begins
-    uint64_t Upper;    // A-Z where a character begins
-    uint64_t Stop;     // where the block must end (see ScanBlock)
-    uint64_t Punct;    // . and : of either width where a character begins
-};
 
 inline uint64_t Mask16(__m128i v, int k) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
@@ -54,14 +48,31 @@ inline __m128i InSignedRange(__m128i v, int lo, int hi) {
                          _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
 }
 
-// The bytes that end a block wherever they stand: NUL, CR and LF, and the
-// apostrophe while it may belong to a word. None of them is a trail byte, so
+// What the blocks take in beside the ASCII words, fixed for a pass by its
+// options (MakeBlockPlan). Each part is off where a keyword, headline style
+// or an abbreviation would have to weigh what it takes in; the block then
+// stops there as it always did, and the general steps take it.
+struct BlockPlan {
+    bool LineStarts;       // quoted lines are passed: a line that may begin with a quote mark or a blank ends the block
+    bool LfEndsSentence;   // ConsiderLfAsPunct (without ProcessQuotedLine): a line break ends a sentence
+    bool WideWords;        // full-width letters are words that are never converted (ProcessZenChar off)
+    bool Apostrophes;      // ConsiderQuotationAsEnglishWord: an apostrophe behind a letter joins the word
+    bool Addresses;        // ProcessURLString off: a URL or mail address is passed inside the block
+    const bool* LineStartStops;   // with LineStarts: the first bytes of such lines
+};
+
+// The apostrophe still ends a block where it may join a word and the blocks
+// do not take it in.
+inline bool ApostropheStops(const ToolOptions& o, const BlockPlan& plan) {
+    return o.ConsiderQuotationAsEnglishWord && !plan.Apostrophes;
+}
+
+// The bytes that end a block wherever they stand: NUL, and the apostrophe
+// while it may join a word outside the plan. Neither is a trail byte, so
 // each is a character of its own.
-inline __m128i EndBytes(__m128i v, const ToolOptions& o) {
-    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-    if (o.ConsiderQuotationAsEnglishWord) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+inline __m128i EndBytes(__m128i v, const ToolOptions& o, const BlockPlan& plan) {
+    __m128i stop = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    if (ApostropheStops(o, plan)) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
     return stop;
 }
 
@@ -76,14 +87,58 @@ inline __m128i WideWordPairs(__m128i v, __m128i next, __m128i lead81) {
                         _mm_and_si128(lead81, _mm_cmpeq_epi8(next, _mm_set1_epi8(0x66))));
 }
 
+// Whether a stop is common enough in the plan's text to look at the first
+// sixteen bytes before the whole block: the apostrophe outside the plan, the
+// full-width letters where they are not taken in.
+inline bool LooksEarly(const ToolOptions& o, const BlockPlan& plan) {
+    return ApostropheStops(o, plan) || !plan.WideWords;
+}
+
 // A cheap look at the first sixteen bytes of a block: nonzero when any may
-// stop it. Every stop of ScanBlock there is among them (the pairs are taken
-// wherever they stand, whether a character begins there or not).
-inline int MayStopEarly(const char* p, const ToolOptions& o) {
+// stop it for those two reasons (the pairs are taken wherever they stand,
+// whether a character begins there or not).
+inline int MayStopEarly(const char* p, const ToolOptions& o, const BlockPlan& plan) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
-    return _mm_movemask_epi8(_mm_or_si128(EndBytes(v, o), WideWordPairs(v, next, lead81)));
+    __m128i stop = EndBytes(v, o, plan);
+    if (!plan.WideWords) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
+        stop = _mm_or_si128(stop, WideWordPairs(v, next, lead81));
+    }
+    return _mm_movemask_epi8(stop);
+}
+
+// Sixty-four bytes of the text as bit masks, bit i for byte i.
+struct BlockMasks {
+    uint64_t Letter;   // ASCII letters where a character begins (also those inside an address)
+    uint64_t Upper;    // A-Z where a character begins
+    uint64_t Stop;     // where the block must end (see ScanBlock)
+    uint64_t Punct;    // . and : of either width where a character begins
+    uint64_t Break;    // CR and LF
+    uint64_t Apos;     // the apostrophe 0x27
+    uint64_t Wide;     // the lead bytes of full-width letters
+    uint64_t Addr;     // the bytes of the addresses passed inside the block
+};
+
+inline uint64_t BitsBelow(uint32_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// The offset (up to 64) of the first byte at or after `from` in the block
+// at `p` that ends an address of the kind that `url` names, as AddressLength
+// walks it: for a URL a blank, a line break, a quote or the NUL (none of
+// them is a trail byte, so the pairs it skips never hide one); for a mail
+// address anything but an ASCII letter, a digit, @ and ".".
+inline uint32_t AddressEndIn(const char* p, uint32_t from, bool url) {
+    uint32_t i = from;
+    for (; i < 64; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (url) {
+            if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '\'') break;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                     c == '@' || c == '.')) {
+            break;
+        }
+    }
+    return i;
 }
 
 // The masks of the 64 bytes at `p`, a character's start, reading also the
@@ -98,12 +153,17 @@ inline int MayStopEarly(const char* p, const ToolOptions& o) {
 // odd bit its odd bits. Adding the heads of the runs that begin at even bits
 // to P carries through exactly those runs and clears them.
 //
-// A block stops at the end bytes (EndBytes), at a full-width letter or
-// apostrophe (WideWordPairs; the general steps take the words with those)
-// and at a pair that reaches past the block. Kana, kanji, other double-byte characters and
-// single bytes from 0x80 on lie in the gaps between words, as for ScanGap.
-inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
-    BlockMasks m{0, 0, 0, 0};
+// A block stops at the end bytes (EndBytes), at a pair that reaches past the
+// block, and at what the plan does not take in: a full-width letter or
+// apostrophe (the general steps take the words with those), or, where
+// full-width words are taken in, one that touches an ASCII letter (the two
+// may be one word or two); a line start that may be quoted (at the head of
+// the line breaks in front of it, and at the last line breaks of the block);
+// a colon behind a word that begins an address, unless the address ends
+// inside the block. Kana, kanji, other double-byte characters and single
+// bytes from 0x80 on lie in the gaps between words, as for ScanGap.
+inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan& plan) {
+    BlockMasks m{0, 0, 0, 0, 0, 0, 0, 0};
     uint64_t colons = 0, lowerBit = 0, high = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -115,7 +175,10 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
         m.Letter |= Mask16(InSignedRange(folded, 'a', 'z'), k);
         lowerBit |= Mask16(_mm_slli_epi16(v, 2), k);
         high |= Mask16(v, k);
-        m.Stop |= Mask16(EndBytes(v, o), k);
+        m.Stop |= Mask16(EndBytes(v, o, plan), k);
+        m.Break |= Mask16(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))), k);
+        m.Apos |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), k);
         const __m128i colon = _mm_cmpeq_epi8(v, _mm_set1_epi8(':'));
         colons |= Mask16(colon, k);
         m.Punct |= Mask16(_mm_or_si128(colon, _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))), k);
@@ -133,7 +196,14 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
             _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
         pairable |= Mask16(_mm_and_si128(lead, trail), k);
         const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
-        widePairs |= Mask16(WideWordPairs(v, next, lead81), k);
+        if (plan.WideWords) {
+            // The full-width letters exactly: 0x82 with 0x60-0x79 or 0x81-0x9A.
+            const __m128i letter = _mm_or_si128(InSignedRange(next, 0x60, 0x79),
+                                                InSignedRange(next, 0x81 - 256, 0x9A - 256));
+            widePairs |= Mask16(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x82')), letter), k);
+        } else {
+            widePairs |= Mask16(WideWordPairs(v, next, lead81), k);
+        }
         // 0x44 and 0x46 (full-width . and :) are the bytes that 0x02 turns into 0x46.
         const __m128i stopOrColon = _mm_cmpeq_epi8(_mm_or_si128(next, _mm_set1_epi8(2)), _mm_set1_epi8(0x46));
         widePunct |= Mask16(_mm_and_si128(lead81, stopOrColon), k);
@@ -146,17 +216,56 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     const uint64_t starts = ~(pairs << 1);
     m.Letter &= starts;
     m.Upper = m.Letter & ~lowerBit;
-    m.Stop |= (pairs & widePairs) | (pairs & (uint64_t{1} << 63));
+    m.Stop |= pairs & (uint64_t{1} << 63);
+    if (plan.WideWords) {
+        // Full-width words pass whole; one that touches an ASCII letter
+        // (directly in front of it or behind it) stops the block.
+        m.Wide = pairs & widePairs;
+        m.Stop |= m.Wide & ((m.Letter << 1) | (m.Letter >> 2));
+    } else {
+        m.Stop |= pairs & widePairs;
+    }
     m.Punct |= pairs & widePunct;
-    // While addresses are recognised, a colon behind a word that begins an
-    // address stops the block (the general steps take the address).
-    if (!o.ProcessURLString) {
-        for (uint64_t c = colons & (m.Letter << 1); c != 0; c &= c - 1) {
-            const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(c));
-            const uint64_t notLetters = ~m.Letter & ((uint64_t{1} << at) - 1);
-            const uint32_t from = notLetters ? 64 - static_cast<uint32_t>(__builtin_clzll(notLetters)) : 0;
-            if (BeginsAddress(p + from, at - from)) m.Stop |= uint64_t{1} << at;
+    // A line that may be quoted (one beginning with a byte that may begin a
+    // quote mark or a blank) is for the general steps: the block ends at the
+    // head of the line breaks in front of it, and at the head of the line
+    // breaks that reach the block's end, whose line start it cannot see.
+    if (plan.LineStarts && m.Break) {
+        const uint64_t breakHeads = m.Break & ~(m.Break << 1);
+        uint64_t lineStarts = (m.Break << 1) & ~m.Break;
+        if (m.Break >> 63) m.Stop |= uint64_t{1} << (63 - __builtin_clzll(breakHeads));
+        for (; lineStarts != 0; lineStarts &= lineStarts - 1) {
+            const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(lineStarts));
+            if (!plan.LineStartStops[static_cast<unsigned char>(p[at])]) continue;
+            m.Stop |= uint64_t{1} << (63 - __builtin_clzll(breakHeads & BitsBelow(at)));
+            break;   // the block ends there
         }
+    }
+    // While addresses are recognised, a colon behind a word that begins an
+    // address: the address is passed inside the block when it ends there
+    // (its bytes then stop nothing), else the colon stops the block and the
+    // general steps take the address. A word is its letters and, with the
+    // plan's apostrophes, the apostrophes behind them.
+    if (!o.ProcessURLString) {
+        const uint64_t word = m.Letter | (plan.Apostrophes ? m.Apos & (m.Letter << 1) : 0);
+        uint32_t passed = 0;   // behind the last address found
+        for (uint64_t c = colons & (word << 1); c != 0; c &= c - 1) {
+            const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(c));
+            if (at < passed) continue;
+            const uint64_t notWord = ~word & BitsBelow(at);
+            const uint32_t from = notWord ? 64 - static_cast<uint32_t>(__builtin_clzll(notWord)) : 0;
+            if (!BeginsAddress(p + from, at - from)) continue;
+            const uint32_t end = plan.Addresses ? AddressEndIn(p, BeginsUrl(p + from, at - from) ? at : at + 1,
+                                                               BeginsUrl(p + from, at - from))
+                                                : 64;
+            if (end >= 64) {
+                m.Stop |= uint64_t{1} << at;
+                break;
+            }
+            m.Addr |= BitsBelow(end) & ~BitsBelow(from);
+            passed = end;
+        }
+        m.Stop &= ~m.Addr;
     }
     return m;
 }
@@ -189,25 +298,42 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
     }
 }
 
-// In place only: converts, sixty-four bytes at a time, the ASCII words of a
-// stretch of text without line breaks, full-width letters and apostrophes,
-// and without apostrophes or colons where those may join a word or begin an
-// address (kana, kanji and other characters in the gaps are passed over),
-// finding the words as runs in bit masks instead of walking them byte by
-// byte. Takes only the words that end inside the block, followed by a byte
-// that cannot continue them, and leaves ReadPos behind the last one: the
-// state is then exactly what the steps of the pass leave behind that word.
-// Needs the line's start already examined and 64 source bytes before the NUL.
+// The plan of the blocks for a pass by `o`, with the word index `words` of
+// the keywords in use (null without), headline style and abbreviations as
+// the pass applies them; `iniPath` gives the quote marks for the line starts.
+inline BlockPlan MakeBlockPlan(const ToolOptions& o, const WordIndex* words, bool headline,
+                               bool abbreviations, const char* iniPath) {
+    BlockPlan plan{};
+    plan.LineStarts = !o.ProcessQuotedLine;
+    plan.LfEndsSentence = o.ConsiderLfAsPunct && !o.ProcessQuotedLine;
+    plan.WideWords = !o.ProcessZenChar && !words && !abbreviations;
+    plan.Apostrophes = o.ConsiderQuotationAsEnglishWord && !words && !headline && !abbreviations;
+    plan.Addresses = !o.ProcessURLString && !words && !abbreviations;
+    plan.LineStartStops = plan.LineStarts ? QuotedLineStarts(iniPath) : nullptr;
+    return plan;
+}
+
+// Converts, sixty-four bytes at a time, the ASCII words of a stretch of text
+// (kana, kanji and other characters in the gaps are passed over), finding the
+// words as runs in bit masks instead of walking them byte by byte. What the
+// plan takes in stays in the block: line breaks followed by a line that
+// cannot be quoted, full-width words that are not converted, apostrophes
+// inside words, addresses that end inside the block. Takes only the words
+// that end inside the block, followed by a byte that cannot continue them,
+// and leaves ReadPos behind the last one: the state is then exactly what the
+// steps of the pass leave behind that word. Needs the line's start already
+// examined and 64 source bytes before the NUL.
 //
-// Apart (the output lies below the unread source): the blocks are read at
-// ReadPos and written at WritePos, in chunks of eight bytes each loaded
-// before the chunk that may overlap it is stored, which needs the two at
-// least eight bytes apart; the last chunk may write up to seven bytes behind
-// the output, over source bytes already read.
+// In place (not Apart), the text is converted where it stands. Apart (the
+// output lies below the unread source): the blocks are read at ReadPos and
+// written at WritePos, in chunks of eight bytes each loaded before the chunk
+// that may overlap it is stored, which needs the two at least eight bytes
+// apart; the last chunk may write up to seven bytes behind the output, over
+// source bytes already read.
 //
-// With keywords (`words`, the word index of a table of plain keywords), every
-// word is first judged by the index; the block ends in front of the first
-// word that a keyword may take, which the general steps then handle.
+// With keywords (`words`, the word index of the table), every word is first
+// judged by the index; the block ends in front of the first word that a
+// keyword may take, which the general steps then handle.
 //
 // With `lastWordEnd` (HeadlineStyle in each-word mode: where the last word
 // ends in the output, kept up to date here), a listed short word keeps lower
@@ -219,31 +345,39 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 // front of the first word that may begin an entry of the abbreviation list.
 template <bool Apart>
 inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o, uint32_t end,
-                               const WordIndex* words, uint32_t* lastWordEnd, bool abbreviations) {
+                               const BlockPlan& plan, const WordIndex* words, uint32_t* lastWordEnd,
+                               bool abbreviations) {
+    const bool looksEarly = LooksEarly(o, plan);
     while (s.ReadPos + 64 <= end) {
         if (Apart && s.ReadPos - s.WritePos < 8) return;
         char* p = buffer + s.ReadPos;
-        // Many calls come within a few bytes of a line break: the first
-        // sixteen bytes show most such stops (usable < 16) before the whole
-        // block is scanned. Leaving early is always safe: the general steps
-        // then take the text.
-        if (MayStopEarly(p, o) != 0) return;
-        const BlockMasks m = ScanBlock(p, o);
+        // Where stops are common, the first sixteen bytes show many of them
+        // (usable < 16) before the whole block is scanned. Leaving early is
+        // always safe: the general steps then take the text.
+        if (looksEarly && MayStopEarly(p, o, plan) != 0) return;
+        const BlockMasks m = ScanBlock(p, o, plan);
         const uint32_t usable = m.Stop ? static_cast<uint32_t>(__builtin_ctzll(m.Stop)) : 64;
         if (usable == 0) return;
         const uint64_t inside = BitsBetween(0, usable);
-        const uint64_t letters = m.Letter & inside;
-        const uint64_t starts = letters & ~(letters << 1);
-        const uint64_t ends = letters & ~(letters >> 1);   // the last letter of each run
+        // The words: runs of ASCII letters with the apostrophes that join
+        // them, addresses, and full-width words, which no stop lets touch
+        // an ASCII one. Only the ASCII letters outside addresses change.
+        const uint64_t letters = m.Letter & ~m.Addr & inside;
+        const uint64_t joined = plan.Apostrophes ? m.Apos & (letters << 1) & inside : 0;
+        const uint64_t wide = (m.Wide | (m.Wide << 1)) & inside;
+        const uint64_t all = letters | joined | (m.Addr & inside) | wide;
+        const uint64_t starts = all & ~(all << 1);
+        const uint64_t ends = all & ~(all >> 1);   // the last byte of each run
         uint64_t clear5 = 0, set5 = 0;
 
         // The words that end inside the block, followed by a byte known to
-        // end them: a run that reaches the last usable byte is left out. The
-        // block passes the bytes up to the stop or up to that run's head
-        // (both begin characters).
-        uint64_t runs = letters, heads = starts, tails = ends;
+        // end them: a run that reaches the last usable byte is left out
+        // (an address there ended at its terminator). The block passes the
+        // bytes up to the stop or up to that run's head (both begin
+        // characters).
+        uint64_t runs = all, heads = starts, tails = ends;
         uint32_t reach = usable;
-        if ((letters >> (usable - 1)) & 1) {
+        if (((all & ~m.Addr) >> (usable - 1)) & 1) {
             reach = 63 - static_cast<uint32_t>(__builtin_clzll(starts));
             EndWordsAt(reach, runs, heads, tails);
         }
@@ -269,7 +403,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // keyword with a blank, say), which then passes as one word: a . or :
         // inside it starts no sentence. The block ends in front of any other
         // word a keyword may take.
-        uint64_t punct = m.Punct;
+        uint64_t punct = m.Punct & ~m.Addr;
         uint64_t keywordBits = 0;   // the bytes that keywords take
         uint32_t keywordCount = 0;
         struct {
@@ -306,6 +440,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 break;
             }
         }
+        // A line break in a gap ends a sentence as a . or : does, with
+        // ConsiderLfAsPunct.
+        const uint64_t sentenceEnds = plan.LfEndsSentence ? punct | m.Break : punct;
         // Headline style: the listed words that keep lower case. A keyword
         // wins over the list.
         uint64_t keepLower = 0;
@@ -316,7 +453,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             // lie within the 64 + 8 bytes that the block may read.
             const uint64_t five = runs & (runs >> 1) & (runs >> 2) & (runs >> 3) & (runs >> 4);
             uint64_t listed = 0;
-            for (uint64_t h = heads & ~keywordBits & ~five; h != 0; h &= h - 1) {
+            for (uint64_t h = heads & letters & ~keywordBits & ~five; h != 0; h &= h - 1) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
                 uint32_t code;
@@ -324,33 +461,40 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 code = (code | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * length));
                 listed |= uint64_t{headline::IsListedCode(code)} << head;
             }
-            if (listed) {
-                // The block's last word is the last of its line when a line
-                // break or the end stops the block; when nothing behind it
-                // in the block shows another word, the general steps look
-                // further.
-                const uint32_t lastHead = 63 - static_cast<uint32_t>(__builtin_clzll(heads));
-                if ((listed >> lastHead) & 1) {
-                    const uint32_t behind =
-                        lastHead + static_cast<uint32_t>(__builtin_ctzll(tails >> lastHead)) + 1;
-                    if ((letters & ~BitsBetween(0, behind)) == 0) {
-                        const char stop = usable < 64 ? p[usable] : 'x';
-                        listed &= ~(uint64_t{1} << lastHead);
-                        if (stop != '\r' && stop != '\n' && stop != '\0') {
-                            reach = lastHead;
-                            EndWordsAt(reach, runs, heads, tails);
-                            while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach)
-                                --keywordCount;
-                        }
-                    }
+            // The last word of its line is capitalised: the first letter of
+            // either width or line break behind it is a line break. The
+            // masks show the full-width letters only where the plan takes
+            // them in; else only the usable bytes are looked at, and the
+            // stop behind them when it is a line break. Where the block
+            // shows neither, the general steps look further: the block ends
+            // in front of the word.
+            const uint64_t marks = (m.Letter | m.Wide | m.Break) & (plan.WideWords ? ~uint64_t{0} : inside);
+            const bool breakAtStop = usable < 64 && (p[usable] == '\r' || p[usable] == '\n');
+            for (uint64_t l = listed; l != 0; l &= l - 1) {
+                const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(l));
+                const uint32_t behind = head + static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
+                const uint64_t after = marks & ~BitsBetween(0, behind);
+                if (after == 0 && !plan.WideWords && breakAtStop) {
+                    listed &= ~(uint64_t{1} << head);
+                    continue;
                 }
+                if (after == 0) {
+                    reach = head;
+                    EndWordsAt(reach, runs, heads, tails);
+                    while (keywordCount != 0 && keywords[keywordCount - 1].At >= reach) --keywordCount;
+                    listed &= BitsBetween(0, head);
+                    break;
+                }
+                if ((after & (~after + 1)) & m.Break) listed &= ~(uint64_t{1} << head);
+            }
+            if (listed) {
                 // A word behind a . or : (in its gap, or in front of the
                 // block for the first) begins a sentence, as in sentence
-                // mode; so does the first word of a line.
+                // mode; a word behind a line break begins its line.
                 const uint32_t behindRuns = runs ? 64 - static_cast<uint32_t>(__builtin_clzll(runs)) : 0;
                 const uint64_t gaps = ~runs & BitsBetween(0, behindRuns);
                 const uint64_t gapHeads = gaps & ~(gaps << 1);
-                const uint64_t reached = ((gaps & ~punct) + gapHeads) & heads;
+                const uint64_t reached = ((gaps & ~(sentenceEnds | m.Break)) + gapHeads) & heads;
                 const uint64_t firstHead = heads & (~heads + 1);
                 uint64_t sentence = heads & ~reached & ~uint64_t{1};
                 if (s.SentenceStart) sentence |= firstHead;
@@ -366,7 +510,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         if (runs == 0) {
             // A gap only, passed as ScanGap passes it: nothing in it stops
             // that scan, and a . or : in it begins a sentence.
-            if (punct & BitsBetween(0, reach)) s.SentenceStart = 1;
+            if (sentenceEnds & BitsBetween(0, reach)) s.SentenceStart = 1;
             if (Apart) CopyChunks(buffer + s.WritePos, p, reach, 0, 0);
             s.ReadPos += reach;
             s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
@@ -374,7 +518,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         }
         // Every word is eligible but, without ProcessIndependentLetter, those
         // of one letter, and, without ProcessCaseMixedWord, those that mix
-        // cases.
+        // cases; of the eligible words, only the ASCII letters change.
         uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
         if (!o.ProcessCaseMixedWord) {
             // Adding a run's head bit carries through the run: the sum clears
@@ -382,9 +526,18 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             // (their last bit is at most 62, so nothing carries out). In the
             // runs with upper-case heads, then in the others, the letters
             // that differ in case from the head stop the carry, which then
-            // never reaches the bit behind the run.
+            // never reaches the bit behind the run. Only the letters in
+            // front of a word's first apostrophe count.
+            uint64_t afterApostrophe = 0;
+            for (uint64_t a = joined & runs; a != 0;) {
+                const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(a));
+                const uint32_t last = at + static_cast<uint32_t>(__builtin_ctzll(tails >> at));
+                afterApostrophe |= BitsBetween(at, last + 1);
+                a &= ~BitsBetween(0, last + 1);
+            }
             const uint64_t upperRuns = runs & ~(runs + (heads & m.Upper));
-            const uint64_t differs = (upperRuns & ~m.Upper) | (runs & ~upperRuns & m.Upper);
+            const uint64_t differs =
+                ((upperRuns & ~m.Upper) | (runs & ~upperRuns & m.Upper)) & ~afterApostrophe;
             const uint64_t reachedBehind = ((runs & ~differs) + heads) >> 1;
             for (uint64_t mixed = tails & ~reachedBehind; mixed != 0; mixed &= mixed - 1) {
                 const uint32_t last = static_cast<uint32_t>(__builtin_ctzll(mixed));
@@ -393,6 +546,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 eligible &= ~BitsBetween(first, last + 1);
             }
         }
+        eligible &= letters;
         const uint32_t done = 64 - static_cast<uint32_t>(__builtin_clzll(runs));   // behind the last word
         switch (o.Mode) {
             case Upper: clear5 = eligible; break;
@@ -408,7 +562,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 // when the flag came in set.
                 const uint64_t gaps = ~runs & BitsBetween(0, done);
                 const uint64_t gapHeads = gaps & ~(gaps << 1);
-                const uint64_t reached = ((gaps & ~punct) + gapHeads) & heads;
+                const uint64_t reached = ((gaps & ~sentenceEnds) + gapHeads) & heads;
                 uint64_t sentence = heads & ~reached & ~uint64_t{1};
                 if (s.SentenceStart) sentence |= heads & (~heads + 1);
                 clear5 = eligible & sentence;
@@ -436,13 +590,13 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             std::memcpy(out + keywords[k].At, table.Entries[keywords[k].Entry],
                         table.EntryBytes(keywords[k].Entry));
         }
+        // The output offset of a block byte is WritePos plus its offset in
+        // the block, so the last word ends at WritePos + done.
+        if (lastWordEnd) *lastWordEnd = s.WritePos + done;
         // Behind the last word, the gap up to `reach`, as ScanGap passes it.
         s.ReadPos += reach;
         s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
-        // The block holds no line break, so its end stands for the end of
-        // its last word.
-        if (lastWordEnd) *lastWordEnd = s.WritePos;
-        s.SentenceStart = (punct & BitsBetween(done, reach)) != 0;
+        s.SentenceStart = (sentenceEnds & BitsBetween(done, reach)) != 0;
     }
 }
 

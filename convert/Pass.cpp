@@ -203,6 +203,12 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
     ToolOptions lowered = o;
     lowered.Mode = Lower;
     ScanState s = state;
+#if defined(__SSE2__)
+    bool blocksAllowed;
+    const WordIndex* blockWords = BlockWords(o, place, &blocksAllowed);
+    const BlockPlan plan = blocksAllowed ? MakeBlockPlan(o, blockWords, headline, abbreviations, iniPath)
+                                         : BlockPlan{};
+#endif
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
@@ -210,14 +216,9 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath, place.End))
             break;
 #if defined(__SSE2__)
-        if (o.ProcessQuotedLine || s.LineStartDone) {
-            bool allowed;
-            const WordIndex* words = BlockWords(o, place, &allowed);
-            if (allowed)
-                ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, words,
-                                             headline ? &place.LastWordEnd : nullptr,
-                                             abbreviations);
-        }
+        if (blocksAllowed && (o.ProcessQuotedLine || s.LineStartDone))
+            ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, plan, blockWords,
+                                         headline ? &place.LastWordEnd : nullptr, abbreviations);
 #endif
         ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
         const char c = buffer[s.ReadPos];

@@ -110,6 +110,11 @@ bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
 // (key "Inyouhu" of section "Option" in the ini file `iniPath`, read once per
 // process; without a path, the default marks).
 bool IsQuoteMark(const char* position, const char* iniPath);
+// The bytes that may begin a quoted line or a blank in front of one: every
+// single-byte mark, the lead byte of every double-byte mark, the space, the
+// tab and 0x81 (the full-width space). A line that begins with any other
+// byte is not quoted. Reads the list as IsQuoteMark does.
+const bool* QuotedLineStarts(const char* iniPath);
 // Forgets the list, so that the next IsQuoteMark reads the ini file again
 // (for ResetEngineStateForTests).
 void ForgetQuoteMarks();
