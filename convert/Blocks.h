@@ -253,7 +253,11 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
             const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(c));
             if (at < passed) continue;
             const uint64_t notWord = ~word & BitsBelow(at);
-            const uint32_t from = notWord ? 64 - static_cast<uint32_t>(__builtin_clzll(notWord)) : 0;
+            uint32_t from = notWord ? 64 - static_cast<uint32_t>(__builtin_clzll(notWord)) : 0;
+            // A word does not begin inside the address in front of it, nor at
+            // the apostrophe that ended that address (the gap passes it).
+            if (from < passed) from = passed + (p[passed] == '\'' ? 1 : 0);
+            if (from >= at) continue;
             if (!BeginsAddress(p + from, at - from)) continue;
             const uint32_t end = plan.Addresses ? AddressEndIn(p, BeginsUrl(p + from, at - from) ? at : at + 1,
                                                                BeginsUrl(p + from, at - from))

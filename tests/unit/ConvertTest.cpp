@@ -519,6 +519,52 @@ TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
     }
 }
 
+// Mail-shaped text: lines of English among Japanese, ended by CR LF, many
+// quoted or indented, with addresses (some longer than a block, some
+// inside another), apostrophes in words of every case, full-width words
+// touching ASCII ones and full-width apostrophes. The blocks take most of it
+// in; with the default marks and with marks of the host's (a letter among
+// them), whatever the options, the result is the plain pass's.
+TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
+    const char* const pieces[] = {
+        "the", "Re", "THE", "a", "of", "Hello", "iPhone", "don't", "DON'T", "Don'T", "dOn't",
+        "rock'n'roll", "dogs'", "it''s", "'", " ", " ", "  ", ". ", ": ", ", ",
+        "\x82\xA0", "\x8A\xBF", "\x83\x41", "\x81\x42", "\x81\x44", "\x82\x4F\x82\x50",
+        "\x82\x60\x82\x61", "\x82\x81\x82\x9A", "ab\x82\x60", "\x82\x60" "ab", "\x82\x60\x81\x66\x82\x61",
+        "ab\x81\x66s", "\x81\x66", "x",
+        "https://example.co.jp/a/b?id=42 ", "http://A.b/C", "http://x/http://y ", "ftp://f.g/H\x82\xA0i ",
+        "mailto:Taro.Y@Mail.example.ORG ", "mailto:a_b", "info@docs.example.org", "http:",
+        "https://example.com/a-very-long-path/that/goes/on/and/on/past/one/block/index.html ",
+        "\r\n", "\r\n", "\n", "\r", "\r\n> quoted Line\r\n", "\r\n>> A. b\r\n", "\r\n|x\r\n",
+        "\r\n#hash\r\n", "\r\n  indented\r\n", "\r\n\t tab\r\n", "\r\n\x81\x40wide space\r\n",
+        "\r\n\x81\x84wide quote\r\n", "\r\n\x81\x9A" "star\r\n", "\r\nxylophone\r\n", "\r\n:\r\n",
+    };
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:U", "/M:L", "/M:C", "/M:S", "/M:T", "/M:S/F", "/M:S/EF",
+                                    "/M:C/E", "/M:U/E", "/M:T/E", "/M:S/LF", "/M:C/L", "/M:S/U",
+                                    "/M:C/EU", "/M:S/IZXEF", "/M:C/IZXEF", "/M:U/IZWXULEF",
+                                    "/M:L/XE", "/M:C/IE", "/M:C/H", "/M:C/HF", "/M:C/HE", "/M:C/HL",
+                                    "/M:S/A", "/M:S/AEF", "/M:S/AL"};
+    const size_t switchCount = sizeof switches / sizeof switches[0];
+    std::mt19937 rng(2026);
+    KeywordFile file("\x01never\n", "qv_never_mail.kwd");
+    const std::string ini = TempFile("qv_mail_marks.ini");
+    WriteFile(ini, "[Option]\r\nInyouhu=#x\x81\x9A\r\n");
+    for (int i = 0; i < 4000; ++i) {
+        std::string text;
+        const size_t n = 20 + rng() % 160;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % count];
+        const char* sw = switches[rng() % switchCount];
+        const char* iniPath = i % 3 == 0 ? ini.c_str() : nullptr;
+        ToolOptions o = Options(sw);
+        const std::string fast = Convert(text, o, iniPath).Text;
+        ASSERT_EQ(fast, ConvertPlain(text, o, iniPath)) << sw << (iniPath ? " (marks #x)" : "") << " | " << text;
+        o.ProcessKeywordFile = 1;
+        ASSERT_EQ(fast, Convert(text, o, iniPath).Text) << sw << " K | " << text;
+    }
+    std::remove(ini.c_str());
+}
+
 // The in-place pass scans 64 bytes at a time from where a step left off. A
 // word, a pair whose trail byte looks like a letter, a full-width letter, an
 // address and a lead byte without its trail byte, each slid over every offset

@@ -164,9 +164,10 @@ public:
 };
 
 // `text` converted by the plain form of the pass (see SetPlainPassForTests).
-inline std::string ConvertPlain(const std::string& text, const ToolOptions& options) {
+inline std::string ConvertPlain(const std::string& text, const ToolOptions& options,
+                                const char* iniPath = nullptr) {
     PlainPassOn on;
-    Converted c = Convert(text, options);
+    Converted c = Convert(text, options, iniPath);
     EXPECT_TRUE(c.Ok);
     return c.Text;
 }
