@@ -36,6 +36,29 @@ struct Bit5Table {
 };
 constexpr Bit5Table kBit5{};
 
+// The bytes of 0x21 likewise: a full-width letter's trail byte goes from
+// upper to lower case by adding it (0x60-0x79 to 0x81-0x9A) and back by
+// subtracting it, which never carries into the next byte.
+struct Bit21Table {
+    uint64_t Row[256];
+    constexpr Bit21Table() : Row() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i)) Row[b] |= uint64_t{0x21} << (8 * i);
+    }
+};
+constexpr Bit21Table kBit21{};
+
+// Adds 0x21 to the bytes of the 64 at `p` where `up` has a bit and takes it
+// from those where `down` has one (the trail bytes of full-width letters).
+inline void ShiftWideLetters(char* p, uint64_t up, uint64_t down) {
+    for (int k = 0; k < 8; ++k) {
+        const uint32_t u = (up >> (8 * k)) & 0xFF, d = (down >> (8 * k)) & 0xFF;
+        if ((u | d) == 0) continue;
+        Store8(p + 8 * k, Load8(p + 8 * k) + kBit21.Row[u] - kBit21.Row[d]);
+    }
+}
+
 
 inline uint64_t Mask16(__m128i v, int k) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
@@ -56,6 +79,8 @@ struct BlockPlan {
     bool LineStarts;       // quoted lines are passed: a line that may begin with a quote mark or a blank ends the block
     bool LfEndsSentence;   // ConsiderLfAsPunct (without ProcessQuotedLine): a line break ends a sentence
     bool WideWords;        // full-width letters are words that are never converted (ProcessZenChar off)
+    bool WideLetters;      // full-width letters and apostrophes are converted in words (ProcessZenChar on)
+    bool WidthsJoin;       // with WideLetters: letters of both widths make one word (DistinguishingCharWidth off)
     bool Apostrophes;      // ConsiderQuotationAsEnglishWord: an apostrophe behind a letter joins the word
     bool Addresses;        // ProcessURLString off: a URL or mail address is passed inside the block
     const bool* LineStartStops;   // with LineStarts: the first bytes of such lines
@@ -91,7 +116,7 @@ inline __m128i WideWordPairs(__m128i v, __m128i next, __m128i lead81) {
 // sixteen bytes before the whole block: the apostrophe outside the plan, the
 // full-width letters where they are not taken in.
 inline bool LooksEarly(const ToolOptions& o, const BlockPlan& plan) {
-    return ApostropheStops(o, plan) || !plan.WideWords;
+    return ApostropheStops(o, plan) || !(plan.WideWords || plan.WideLetters);
 }
 
 // A cheap look at the first sixteen bytes of a block: nonzero when any may
@@ -100,7 +125,7 @@ inline bool LooksEarly(const ToolOptions& o, const BlockPlan& plan) {
 inline int MayStopEarly(const char* p, const ToolOptions& o, const BlockPlan& plan) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i stop = EndBytes(v, o, plan);
-    if (!plan.WideWords) {
+    if (!(plan.WideWords || plan.WideLetters)) {
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
         stop = _mm_or_si128(stop, WideWordPairs(v, next, lead81));
@@ -116,7 +141,9 @@ struct BlockMasks {
     uint64_t Punct;    // . and : of either width where a character begins
     uint64_t Break;    // CR and LF
     uint64_t Apos;     // the apostrophe 0x27
-    uint64_t Wide;     // the lead bytes of full-width letters
+    uint64_t Wide;     // the lead bytes of full-width letters (with WideWords or WideLetters)
+    uint64_t WideUpper;   // the lead bytes of full-width A-Z (with WideLetters)
+    uint64_t WideApos;    // the lead bytes of full-width apostrophes (with WideLetters)
     uint64_t Addr;     // the bytes of the addresses passed inside the block
 };
 
@@ -163,7 +190,7 @@ inline uint32_t AddressEndIn(const char* p, uint32_t from, bool url) {
 // inside the block. Kana, kanji, other double-byte characters and single
 // bytes from 0x80 on lie in the gaps between words, as for ScanGap.
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan& plan) {
-    BlockMasks m{0, 0, 0, 0, 0, 0, 0, 0};
+    BlockMasks m{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     uint64_t colons = 0, lowerBit = 0, high = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -185,7 +212,7 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
     }
     // Without a byte from 0x80 on there is no lead byte, so no pair, and
     // every byte begins a character (English text).
-    uint64_t pairable = 0, widePairs = 0, widePunct = 0;
+    uint64_t pairable = 0, widePairs = 0, widePunct = 0, wideUpper = 0, wideApos = 0;
     for (int k = 0; k < 4 && high != 0; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
@@ -196,11 +223,16 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
             _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
         pairable |= Mask16(_mm_and_si128(lead, trail), k);
         const __m128i lead81 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x81'));
-        if (plan.WideWords) {
+        if (plan.WideWords || plan.WideLetters) {
             // The full-width letters exactly: 0x82 with 0x60-0x79 or 0x81-0x9A.
-            const __m128i letter = _mm_or_si128(InSignedRange(next, 0x60, 0x79),
-                                                InSignedRange(next, 0x81 - 256, 0x9A - 256));
-            widePairs |= Mask16(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x82')), letter), k);
+            const __m128i lead82 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x82'));
+            const __m128i upper = _mm_and_si128(lead82, InSignedRange(next, 0x60, 0x79));
+            const __m128i lower = _mm_and_si128(lead82, InSignedRange(next, 0x81 - 256, 0x9A - 256));
+            widePairs |= Mask16(_mm_or_si128(upper, lower), k);
+            if (plan.WideLetters) {
+                wideUpper |= Mask16(upper, k);
+                wideApos |= Mask16(_mm_and_si128(lead81, _mm_cmpeq_epi8(next, _mm_set1_epi8(0x66))), k);
+            }
         } else {
             widePairs |= Mask16(WideWordPairs(v, next, lead81), k);
         }
@@ -222,6 +254,17 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
         // (directly in front of it or behind it) stops the block.
         m.Wide = pairs & widePairs;
         m.Stop |= m.Wide & ((m.Letter << 1) | (m.Letter >> 2));
+    } else if (plan.WideLetters) {
+        m.Wide = pairs & widePairs;
+        m.WideUpper = pairs & wideUpper;
+        m.WideApos = pairs & wideApos;
+        // Where a change of width ends a word, a full-width letter or
+        // apostrophe that touches an ASCII letter or apostrophe stops the
+        // block: the two may be one word or two.
+        if (!plan.WidthsJoin) {
+            const uint64_t ascii = m.Letter | m.Apos;
+            m.Stop |= (m.Wide | m.WideApos) & ((ascii << 1) | (ascii >> 2));
+        }
     } else {
         m.Stop |= pairs & widePairs;
     }
@@ -247,7 +290,15 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
     // general steps take the address. A word is its letters and, with the
     // plan's apostrophes, the apostrophes behind them.
     if (!o.ProcessURLString) {
-        const uint64_t word = m.Letter | (plan.Apostrophes ? m.Apos & (m.Letter << 1) : 0);
+        uint64_t word = m.Letter | (plan.Apostrophes ? m.Apos & (m.Letter << 1) : 0);
+        if (plan.WideLetters && plan.WidthsJoin) {
+            // Letters of both widths, and apostrophes of both widths behind
+            // a letter of either, make one word.
+            const uint64_t letterEnds = m.Letter | (m.Wide << 1);
+            const uint64_t wideJoined = plan.Apostrophes ? m.WideApos & (letterEnds << 1) : 0;
+            word = m.Letter | m.Wide | (m.Wide << 1) | wideJoined | (wideJoined << 1) |
+                   (plan.Apostrophes ? m.Apos & (letterEnds << 1) : 0);
+        }
         uint32_t passed = 0;   // behind the last address found
         for (uint64_t c = colons & (word << 1); c != 0; c &= c - 1) {
             const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(c));
@@ -268,6 +319,12 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
             }
             m.Addr |= BitsBelow(end) & ~BitsBelow(from);
             passed = end;
+            // A mail address may end at a full-width letter, which begins a
+            // word of its own: the block ends there, behind the address.
+            if ((m.Wide >> end) & 1) {
+                m.Stop |= uint64_t{1} << end;
+                break;
+            }
         }
         m.Stop &= ~m.Addr;
     }
@@ -311,6 +368,8 @@ inline BlockPlan MakeBlockPlan(const ToolOptions& o, const WordIndex* words, boo
     plan.LineStarts = !o.ProcessQuotedLine;
     plan.LfEndsSentence = o.ConsiderLfAsPunct && !o.ProcessQuotedLine;
     plan.WideWords = !o.ProcessZenChar && !words && !abbreviations;
+    plan.WideLetters = o.ProcessZenChar && !words && !headline && !abbreviations;
+    plan.WidthsJoin = !o.DistinguishingCharWidth;
     plan.Apostrophes = o.ConsiderQuotationAsEnglishWord && !words && !headline && !abbreviations;
     plan.Addresses = !o.ProcessURLString && !words && !abbreviations;
     plan.LineStartStops = plan.LineStarts ? QuotedLineStarts(iniPath) : nullptr;
@@ -367,12 +426,23 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // them, addresses, and full-width words, which no stop lets touch
         // an ASCII one. Only the ASCII letters outside addresses change.
         const uint64_t letters = m.Letter & ~m.Addr & inside;
-        const uint64_t joined = plan.Apostrophes ? m.Apos & (letters << 1) & inside : 0;
-        const uint64_t wide = (m.Wide | (m.Wide << 1)) & inside;
+        const uint64_t wideLeads = m.Wide & ~m.Addr & inside;
+        const uint64_t wideTrails = wideLeads << 1;
+        // The apostrophes that join a word (their lead bytes for the
+        // full-width ones): behind a letter, of its own width where a change
+        // of width ends a word.
+        uint64_t joined = 0, wideJoined = 0;
+        if (plan.Apostrophes) {
+            const uint64_t before = plan.WideLetters && plan.WidthsJoin ? letters | wideTrails : letters;
+            joined = m.Apos & (before << 1) & inside;
+            if (plan.WideLetters)
+                wideJoined = m.WideApos & ((plan.WidthsJoin ? before : wideTrails) << 1) & inside;
+        }
+        const uint64_t wide = wideLeads | wideTrails | wideJoined | (wideJoined << 1);
         const uint64_t all = letters | joined | (m.Addr & inside) | wide;
         const uint64_t starts = all & ~(all << 1);
         const uint64_t ends = all & ~(all >> 1);   // the last byte of each run
-        uint64_t clear5 = 0, set5 = 0;
+        uint64_t clear5 = 0, set5 = 0, up21 = 0, down21 = 0;
 
         // The words that end inside the block, followed by a byte known to
         // end them: a run that reaches the last usable byte is left out
@@ -523,7 +593,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // Every word is eligible but, without ProcessIndependentLetter, those
         // of one letter, and, without ProcessCaseMixedWord, those that mix
         // cases; of the eligible words, only the ASCII letters change.
-        uint64_t eligible = o.ProcessIndependentLetter ? runs : runs & ~(heads & tails);
+        uint64_t eligible = o.ProcessIndependentLetter
+                                ? runs
+                                : runs & ~(heads & (tails | (plan.WideLetters ? wideLeads & (tails >> 1) : 0)));
         if (!o.ProcessCaseMixedWord) {
             // Adding a run's head bit carries through the run: the sum clears
             // the runs whose heads were added and sets the bit behind each
@@ -533,15 +605,19 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             // never reaches the bit behind the run. Only the letters in
             // front of a word's first apostrophe count.
             uint64_t afterApostrophe = 0;
-            for (uint64_t a = joined & runs; a != 0;) {
+            for (uint64_t a = (joined | wideJoined) & runs; a != 0;) {
                 const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(a));
                 const uint32_t last = at + static_cast<uint32_t>(__builtin_ctzll(tails >> at));
                 afterApostrophe |= BitsBetween(at, last + 1);
                 a &= ~BitsBetween(0, last + 1);
             }
-            const uint64_t upperRuns = runs & ~(runs + (heads & m.Upper));
+            // A full-width letter counts at its lead byte; its trail byte
+            // never differs.
+            const uint64_t upper = m.Upper | (plan.WideLetters ? m.WideUpper & wideLeads : 0);
+            const uint64_t letterStarts = letters | (plan.WideLetters ? wideLeads : 0);
+            const uint64_t upperRuns = runs & ~(runs + (heads & upper));
             const uint64_t differs =
-                ((upperRuns & ~m.Upper) | (runs & ~upperRuns & m.Upper)) & ~afterApostrophe;
+                ((upperRuns & letterStarts & ~upper) | (runs & ~upperRuns & upper)) & ~afterApostrophe;
             const uint64_t reachedBehind = ((runs & ~differs) + heads) >> 1;
             for (uint64_t mixed = tails & ~reachedBehind; mixed != 0; mixed &= mixed - 1) {
                 const uint32_t last = static_cast<uint32_t>(__builtin_ctzll(mixed));
@@ -550,14 +626,26 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 eligible &= ~BitsBetween(first, last + 1);
             }
         }
+        // Full-width letters change in their trail bytes, by 0x21.
+        const uint64_t wideEligible = plan.WideLetters ? (eligible & wideLeads) << 1 : 0;
+        const uint64_t wideUpperTrails = (m.WideUpper & wideLeads) << 1;
+        const uint64_t wideLowerTrails = wideTrails & ~wideUpperTrails;
         eligible &= letters;
         const uint32_t done = 64 - static_cast<uint32_t>(__builtin_clzll(runs));   // behind the last word
         switch (o.Mode) {
-            case Upper: clear5 = eligible; break;
-            case Lower: set5 = eligible; break;
+            case Upper:
+                clear5 = eligible;
+                down21 = wideEligible & wideLowerTrails;
+                break;
+            case Lower:
+                set5 = eligible;
+                up21 = wideEligible & wideUpperTrails;
+                break;
             case WordCaps:
                 clear5 = eligible & heads & ~keepLower;
                 set5 = eligible & ~(heads & ~keepLower);
+                up21 = wideEligible & wideUpperTrails & ~(heads << 1);
+                down21 = wideEligible & wideLowerTrails & (heads << 1);
                 break;
             case SentenceCaps: {
                 // A word starts a sentence when a . or : stands in the gap in
@@ -571,23 +659,31 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 if (s.SentenceStart) sentence |= heads & (~heads + 1);
                 clear5 = eligible & sentence;
                 set5 = eligible & ~sentence;
+                up21 = wideEligible & wideUpperTrails & ~(sentence << 1);
+                down21 = wideEligible & wideLowerTrails & (sentence << 1);
                 break;
             }
             case Toggle:
                 clear5 = eligible & ~m.Upper;
                 set5 = eligible & m.Upper;
+                up21 = wideEligible & wideUpperTrails;
+                down21 = wideEligible & wideLowerTrails;
                 break;
             default: break;
         }
         if (Apart) {
             CopyChunks(buffer + s.WritePos, p, reach, clear5, set5);
-        } else if (clear5 | set5) {
-            for (int k = 0; k < 8; ++k) {
-                uint64_t v = Load8(p + 8 * k);
-                v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
-                v |= kBit5.Row[(set5 >> (8 * k)) & 0xFF];
-                Store8(p + 8 * k, v);
+            if (up21 | down21) ShiftWideLetters(buffer + s.WritePos, up21, down21);
+        } else {
+            if (clear5 | set5) {
+                for (int k = 0; k < 8; ++k) {
+                    uint64_t v = Load8(p + 8 * k);
+                    v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
+                    v |= kBit5.Row[(set5 >> (8 * k)) & 0xFF];
+                    Store8(p + 8 * k, v);
+                }
             }
+            if (up21 | down21) ShiftWideLetters(p, up21, down21);
         }
         char* out = Apart ? buffer + s.WritePos : p;
         for (uint32_t k = 0; k < keywordCount; ++k) {

@@ -531,7 +531,8 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
         "rock'n'roll", "dogs'", "it''s", "'", " ", " ", "  ", ". ", ": ", ", ",
         "\x82\xA0", "\x8A\xBF", "\x83\x41", "\x81\x42", "\x81\x44", "\x82\x4F\x82\x50",
         "\x82\x60\x82\x61", "\x82\x81\x82\x9A", "ab\x82\x60", "\x82\x60" "ab", "\x82\x60\x81\x66\x82\x61",
-        "ab\x81\x66s", "\x81\x66", "x",
+        "ab\x81\x66s", "\x81\x66", "x", "\x82\x60" "b", "A\x82\x81", "\x82\x60\x81\x66s", "Don\x81\x66t",
+        "\x82\x60'\x82\x81", "\x82\x81\x82\x60\x82\x81", "\x82\x61\x82\x81\x82\x82", "\x82\x79", "\x82\x9A",
         "https://example.co.jp/a/b?id=42 ", "http://A.b/C", "http://x/http://y ", "ftp://f.g/H\x82\xA0i ",
         "mailto:Taro.Y@Mail.example.ORG ", "mailto:a_b", "info@docs.example.org", "http:",
         "https://example.com/a-very-long-path/that/goes/on/and/on/past/one/block/index.html ",
@@ -544,7 +545,9 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
                                     "/M:C/E", "/M:U/E", "/M:T/E", "/M:S/LF", "/M:C/L", "/M:S/U",
                                     "/M:C/EU", "/M:S/IZXEF", "/M:C/IZXEF", "/M:U/IZWXULEF",
                                     "/M:L/XE", "/M:C/IE", "/M:C/H", "/M:C/HF", "/M:C/HE", "/M:C/HL",
-                                    "/M:S/A", "/M:S/AEF", "/M:S/AL"};
+                                    "/M:S/A", "/M:S/AEF", "/M:S/AL", "/M:C/Z", "/M:S/ZE", "/M:T/ZE",
+                                    "/M:C/ZW", "/M:S/ZWE", "/M:U/ZE", "/M:L/Z", "/M:C/ZIE",
+                                    "/M:S/ZXF", "/M:T/ZWX", "/M:C/ZWXE"};
     const size_t switchCount = sizeof switches / sizeof switches[0];
     std::mt19937 rng(2026);
     KeywordFile file("\x01never\n", "qv_never_mail.kwd");
