@@ -72,9 +72,11 @@ inline __m128i InSignedRange(__m128i v, int lo, int hi) {
 }
 
 // What the blocks take in beside the ASCII words, fixed for a pass by its
-// options (MakeBlockPlan). Each part is off where a keyword, headline style
-// or an abbreviation would have to weigh what it takes in; the block then
-// stops there as it always did, and the general steps take it.
+// options (MakeBlockPlan). With keywords, which the word index judges by
+// their ASCII letters, only the line breaks are taken in, and with headline
+// style, whose list is checked by ASCII letters, no converted full-width
+// letters; the block stops at the rest as it always did, and the general
+// steps take it.
 struct BlockPlan {
     bool LineStarts;       // quoted lines are passed: a line that may begin with a quote mark or a blank ends the block
     bool LfEndsSentence;   // ConsiderLfAsPunct (without ProcessQuotedLine): a line break ends a sentence
@@ -143,7 +145,7 @@ struct BlockMasks {
     uint64_t Apos;     // the apostrophe 0x27
     uint64_t Wide;     // the lead bytes of full-width letters (with WideWords or WideLetters)
     uint64_t WideUpper;   // the lead bytes of full-width A-Z (with WideLetters)
-    uint64_t WideApos;    // the lead bytes of full-width apostrophes (with WideLetters)
+    uint64_t WideApos;    // the lead bytes of full-width apostrophes (with WideWords or WideLetters)
     uint64_t Addr;     // the bytes of the addresses passed inside the block
 };
 
@@ -229,10 +231,8 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
             const __m128i upper = _mm_and_si128(lead82, InSignedRange(next, 0x60, 0x79));
             const __m128i lower = _mm_and_si128(lead82, InSignedRange(next, 0x81 - 256, 0x9A - 256));
             widePairs |= Mask16(_mm_or_si128(upper, lower), k);
-            if (plan.WideLetters) {
-                wideUpper |= Mask16(upper, k);
-                wideApos |= Mask16(_mm_and_si128(lead81, _mm_cmpeq_epi8(next, _mm_set1_epi8(0x66))), k);
-            }
+            if (plan.WideLetters) wideUpper |= Mask16(upper, k);
+            wideApos |= Mask16(_mm_and_si128(lead81, _mm_cmpeq_epi8(next, _mm_set1_epi8(0x66))), k);
         } else {
             widePairs |= Mask16(WideWordPairs(v, next, lead81), k);
         }
@@ -251,9 +251,11 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
     m.Stop |= pairs & (uint64_t{1} << 63);
     if (plan.WideWords) {
         // Full-width words pass whole; one that touches an ASCII letter
-        // (directly in front of it or behind it) stops the block.
+        // (directly in front of it or behind it, also behind an apostrophe
+        // that may join the full-width word) stops the block.
         m.Wide = pairs & widePairs;
-        m.Stop |= m.Wide & ((m.Letter << 1) | (m.Letter >> 2));
+        m.WideApos = pairs & wideApos;
+        m.Stop |= (m.Wide & ((m.Letter << 1) | (m.Letter >> 2))) | (m.WideApos & (m.Letter >> 2));
     } else if (plan.WideLetters) {
         m.Wide = pairs & widePairs;
         m.WideUpper = pairs & wideUpper;
@@ -360,18 +362,18 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
 }
 
 // The plan of the blocks for a pass by `o`, with the word index `words` of
-// the keywords in use (null without), headline style and abbreviations as
-// the pass applies them; `iniPath` gives the quote marks for the line starts.
+// the keywords in use (null without) and headline style as the pass applies
+// it; `iniPath` gives the quote marks for the line starts.
 inline BlockPlan MakeBlockPlan(const ToolOptions& o, const WordIndex* words, bool headline,
-                               bool abbreviations, const char* iniPath) {
+                               const char* iniPath) {
     BlockPlan plan{};
     plan.LineStarts = !o.ProcessQuotedLine;
     plan.LfEndsSentence = o.ConsiderLfAsPunct && !o.ProcessQuotedLine;
-    plan.WideWords = !o.ProcessZenChar && !words && !abbreviations;
-    plan.WideLetters = o.ProcessZenChar && !words && !headline && !abbreviations;
+    plan.WideWords = !o.ProcessZenChar && !words;
+    plan.WideLetters = o.ProcessZenChar && !words && !headline;
     plan.WidthsJoin = !o.DistinguishingCharWidth;
-    plan.Apostrophes = o.ConsiderQuotationAsEnglishWord && !words && !headline && !abbreviations;
-    plan.Addresses = !o.ProcessURLString && !words && !abbreviations;
+    plan.Apostrophes = o.ConsiderQuotationAsEnglishWord && !words;
+    plan.Addresses = !o.ProcessURLString && !words;
     plan.LineStartStops = plan.LineStarts ? QuotedLineStarts(iniPath) : nullptr;
     return plan;
 }
@@ -435,8 +437,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         if (plan.Apostrophes) {
             const uint64_t before = plan.WideLetters && plan.WidthsJoin ? letters | wideTrails : letters;
             joined = m.Apos & (before << 1) & inside;
-            if (plan.WideLetters)
-                wideJoined = m.WideApos & ((plan.WidthsJoin ? before : wideTrails) << 1) & inside;
+            if (plan.WideLetters || plan.WideWords)
+                wideJoined = m.WideApos & ((plan.WideLetters && plan.WidthsJoin ? before : wideTrails) << 1) & inside;
         }
         const uint64_t wide = wideLeads | wideTrails | wideJoined | (wideJoined << 1);
         const uint64_t all = letters | joined | (m.Addr & inside) | wide;
@@ -458,14 +460,34 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // Abbreviations: the block ends in front of the first word that may
         // begin one; the general steps weigh it against the keywords.
         // When every entry needs a full stop behind its first letters, only
-        // the words followed by a . or : of either width are looked at.
+        // the words followed by a . or : of either width are looked at, and
+        // the words whose first letters end otherwise: at the colon of an
+        // address, at an apostrophe. Those are looked up by their first
+        // letters; a word with full-width letters may begin an entry
+        // whenever it is looked at.
         if (abbreviations) {
             const uint64_t* filter = AbbreviationFilter();
-            const uint64_t looked = AbbreviationsNeedAStop() ? tails & (m.Punct >> 1) : tails;
-            for (uint64_t t = looked; t != 0; t &= t - 1) {
-                const uint32_t tail = static_cast<uint32_t>(__builtin_ctzll(t));
-                const uint32_t head = 63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, tail + 1)));
-                if (!MayBeginAbbreviation(filter, p + head, tail - head + 1)) continue;
+            const bool needStop = AbbreviationsNeedAStop();
+            const uint64_t looked = needStop ? tails & (m.Punct >> 1) : tails;
+            const uint64_t special = ((m.Addr & heads) | joined | wideJoined) & runs;
+            for (uint64_t t = looked | special; t != 0;) {
+                const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(t));
+                const uint32_t head = 63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, at + 1)));
+                const uint32_t tail = head + static_cast<uint32_t>(__builtin_ctzll(tails >> head));
+                const uint64_t run = BitsBetween(head, tail + 1);
+                t &= ~run;
+                bool may;
+                if (run & m.Addr) {
+                    may = MayBeginAbbreviation(filter, p + head, static_cast<uint32_t>(__builtin_ctzll(~(m.Letter >> head))));
+                } else if (run & wide) {
+                    may = !needStop || ((looked >> tail) & 1);
+                } else if (run & joined) {
+                    may = MayBeginAbbreviation(filter, p + head,
+                                               static_cast<uint32_t>(__builtin_ctzll(joined >> head)));
+                } else {
+                    may = MayBeginAbbreviation(filter, p + head, tail - head + 1);
+                }
+                if (!may) continue;
                 reach = head;
                 EndWordsAt(reach, runs, heads, tails);
                 break;

@@ -528,7 +528,7 @@ TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
 TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
     const char* const pieces[] = {
         "the", "Re", "THE", "a", "of", "Hello", "iPhone", "don't", "DON'T", "Don'T", "dOn't",
-        "rock'n'roll", "dogs'", "it''s", "'", " ", " ", "  ", ". ", ": ", ", ",
+        "rock'n'roll", "dogs'", "it''s", "o'clock", "e.g.", "Dr. ", "\x82\x85\x81\x44\x82\x87\x81\x44", "'", " ", " ", "  ", ". ", ": ", ", ",
         "\x82\xA0", "\x8A\xBF", "\x83\x41", "\x81\x42", "\x81\x44", "\x82\x4F\x82\x50",
         "\x82\x60\x82\x61", "\x82\x81\x82\x9A", "ab\x82\x60", "\x82\x60" "ab", "\x82\x60\x81\x66\x82\x61",
         "ab\x81\x66s", "\x81\x66", "x", "\x82\x60" "b", "A\x82\x81", "\x82\x60\x81\x66s", "Don\x81\x66t",
@@ -547,13 +547,20 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
                                     "/M:L/XE", "/M:C/IE", "/M:C/H", "/M:C/HF", "/M:C/HE", "/M:C/HL",
                                     "/M:S/A", "/M:S/AEF", "/M:S/AL", "/M:C/Z", "/M:S/ZE", "/M:T/ZE",
                                     "/M:C/ZW", "/M:S/ZWE", "/M:U/ZE", "/M:L/Z", "/M:C/ZIE",
-                                    "/M:S/ZXF", "/M:T/ZWX", "/M:C/ZWXE"};
+                                    "/M:S/ZXF", "/M:T/ZWX", "/M:C/ZWXE", "/M:S/AZE", "/M:S/AZWE",
+                                    "/M:C/HE"};
     const size_t switchCount = sizeof switches / sizeof switches[0];
     std::mt19937 rng(2026);
     KeywordFile file("\x01never\n", "qv_never_mail.kwd");
     const std::string ini = TempFile("qv_mail_marks.ini");
     WriteFile(ini, "[Option]\r\nInyouhu=#x\x81\x9A\r\n");
     for (int i = 0; i < 4000; ++i) {
+        // The built-in abbreviations, then a list with entries that need no
+        // full stop, a full-width one, one with an apostrophe and one that
+        // begins an address.
+        std::unique_ptr<AbbreviationFile> abbreviations;
+        if (i % 4 == 3)
+            abbreviations = std::make_unique<AbbreviationFile>("dr\nE.G.\nca,\no'clock\n\x82\x85\x82\x87\x81\x44\nhttp\ndon\n");
         std::string text;
         const size_t n = 20 + rng() % 160;
         for (size_t k = 0; k < n; ++k) text += pieces[rng() % count];
