@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ShiftJis.h"
+
 // The abbreviation file the engine loads (null: beside the executable). For
 // programs that name the file themselves, such as the filter; call it before
 // the first conversion.
@@ -44,17 +46,27 @@ inline uint32_t AbbreviationSlot(uint64_t firstEight, uint32_t length, uint32_t 
 }
 
 // For the blocks: false when no entry can match at a word of `length` ASCII
-// letters at `word` followed by a character that is no letter (read at
-// word[length]). Conservative: true whenever that is not known (a
-// double-byte character behind the word). Reads the eight bytes at `word`.
+// letters at `word` followed by a character that is no ASCII letter (read at
+// word[length]). The character behind is folded as the lookup folds it (a
+// full-width digit, space or full stop as its ASCII form); conservative: true
+// when a full-width letter follows, which the lookup's run takes in. Reads
+// the eight bytes at `word`.
 inline bool MayBeginAbbreviation(const uint64_t* filter, const char* word, uint32_t length) {
     const unsigned char next = static_cast<unsigned char>(word[length]);
-    if (next >= 0x80) return true;
+    uint32_t behind = next;
+    if (next >= 0x80 && IsDoubleBytePair(word + length)) {
+        const uint32_t code = static_cast<uint32_t>(next) << 8 | static_cast<unsigned char>(word[length + 1]);
+        if (code - 0x8260u <= 0x8279u - 0x8260u || code - 0x8281u <= 0x829Au - 0x8281u) return true;
+        behind = code - 0x824Fu <= 9u ? '0' + (code - 0x824Fu)
+                 : code == 0x8140u    ? uint32_t{' '}
+                 : code == 0x8144u    ? uint32_t{'.'}
+                                      : code;
+    }
     uint64_t v;
     std::memcpy(&v, word, 8);
     const uint64_t inWord = length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
     v = (v | 0x2020202020202020ull) & inWord;
-    const uint32_t a = AbbreviationSlot(v, length, next);
+    const uint32_t a = AbbreviationSlot(v, length, behind);
     if ((filter[a / 64] >> (a % 64)) & 1) return true;
     const uint32_t b = AbbreviationSlot(v, length, 0);
     return (filter[b / 64] >> (b % 64)) & 1;

@@ -469,7 +469,10 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             const uint64_t* filter = AbbreviationFilter();
             const bool needStop = AbbreviationsNeedAStop();
             const uint64_t looked = needStop ? tails & (m.Punct >> 1) : tails;
-            const uint64_t special = ((m.Addr & heads) | joined | wideJoined) & runs;
+            // With every entry needing a full stop behind its first letters,
+            // neither an address (a colon there) nor a word with an
+            // apostrophe behind them begins one.
+            const uint64_t special = needStop ? 0 : ((m.Addr & heads) | joined | wideJoined) & runs;
             for (uint64_t t = looked | special; t != 0;) {
                 const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(t));
                 const uint32_t head = 63 - static_cast<uint32_t>(__builtin_clzll(heads & BitsBetween(0, at + 1)));
