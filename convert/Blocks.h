@@ -72,11 +72,9 @@ inline __m128i InSignedRange(__m128i v, int lo, int hi) {
 }
 
 // What the blocks take in beside the ASCII words, fixed for a pass by its
-// options (MakeBlockPlan). With keywords, which the word index judges by
-// their ASCII letters, only the line breaks are taken in, and with headline
-// style, whose list is checked by ASCII letters, no converted full-width
-// letters; the block stops at the rest as it always did, and the general
-// steps take it.
+// options (MakeBlockPlan). With headline style, whose list is checked by
+// ASCII letters, no converted full-width letters; the block stops at them
+// as it always did, and the general steps take them.
 struct BlockPlan {
     bool LineStarts;       // quoted lines are passed: a line that may begin with a quote mark or a blank ends the block
     bool LfEndsSentence;   // ConsiderLfAsPunct (without ProcessQuotedLine): a line break ends a sentence
@@ -252,10 +250,11 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
     if (plan.WideWords) {
         // Full-width words pass whole; one that touches an ASCII letter
         // (directly in front of it or behind it, also behind an apostrophe
-        // that may join the full-width word) stops the block.
+        // that may join the full-width word) or follows an apostrophe that
+        // may join an ASCII word stops the block.
         m.Wide = pairs & widePairs;
         m.WideApos = pairs & wideApos;
-        m.Stop |= (m.Wide & ((m.Letter << 1) | (m.Letter >> 2))) | (m.WideApos & (m.Letter >> 2));
+        m.Stop |= (m.Wide & ((m.Letter << 1) | (m.Apos << 1) | (m.Letter >> 2))) | (m.WideApos & (m.Letter >> 2));
     } else if (plan.WideLetters) {
         m.Wide = pairs & widePairs;
         m.WideUpper = pairs & wideUpper;
@@ -361,19 +360,17 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
     }
 }
 
-// The plan of the blocks for a pass by `o`, with the word index `words` of
-// the keywords in use (null without) and headline style as the pass applies
-// it; `iniPath` gives the quote marks for the line starts.
-inline BlockPlan MakeBlockPlan(const ToolOptions& o, const WordIndex* words, bool headline,
-                               const char* iniPath) {
+// The plan of the blocks for a pass by `o`, with headline style as the pass
+// applies it; `iniPath` gives the quote marks for the line starts.
+inline BlockPlan MakeBlockPlan(const ToolOptions& o, bool headline, const char* iniPath) {
     BlockPlan plan{};
     plan.LineStarts = !o.ProcessQuotedLine;
     plan.LfEndsSentence = o.ConsiderLfAsPunct && !o.ProcessQuotedLine;
-    plan.WideWords = !o.ProcessZenChar && !words;
-    plan.WideLetters = o.ProcessZenChar && !words && !headline;
+    plan.WideWords = !o.ProcessZenChar;
+    plan.WideLetters = o.ProcessZenChar && !headline;
     plan.WidthsJoin = !o.DistinguishingCharWidth;
-    plan.Apostrophes = o.ConsiderQuotationAsEnglishWord && !words;
-    plan.Addresses = !o.ProcessURLString && !words;
+    plan.Apostrophes = o.ConsiderQuotationAsEnglishWord != 0;
+    plan.Addresses = !o.ProcessURLString;
     plan.LineStartStops = plan.LineStarts ? QuotedLineStarts(iniPath) : nullptr;
     return plan;
 }
@@ -511,12 +508,27 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         } keywords[32];
         const KeywordTable& table = Keywords();
         if (words) {
+            // The words that are not ASCII letters alone (an address, a word
+            // with full-width letters or an apostrophe) are looked up at
+            // their heads as the general steps look them up: where a keyword
+            // matches, the block ends in front of the word.
+            const uint64_t otherBytes = (m.Addr & inside) | wide | joined;
             for (uint64_t h = heads; h != 0;) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t length =
                     static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1))) - head + 1;
                 int32_t entry = -1;
                 const char* word = p + head;
+                if (otherBytes & BitsBetween(head, head + length)) {
+                    uint32_t matched;
+                    if (!FindKeywordAt(word, &entry, &matched)) {
+                        h &= h - 1;
+                        continue;
+                    }
+                    reach = head;
+                    EndWordsAt(reach, runs, heads, tails);
+                    break;
+                }
                 const WordVerdict verdict = words->JudgeAscii(
                     word, length, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
                 uint32_t span = length;
@@ -525,7 +537,13 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                     h &= h - 1;
                     continue;
                 }
-                if (table.EntryBytes(entry) == span && head + span <= reach && keywordCount < 32) {
+                // A phrase that takes in more than ASCII words, or that ends
+                // inside a word (in front of an apostrophe that joins it), is
+                // left to the general steps, which take what follows it as
+                // new text.
+                if (table.EntryBytes(entry) == span && head + span <= reach && keywordCount < 32 &&
+                    (otherBytes & BitsBetween(head, head + span)) == 0 &&
+                    (head + span >= 64 || ((runs >> (head + span)) & 1) == 0)) {
                     keywords[keywordCount++] = {head, entry};
                     const uint64_t taken = BitsBetween(head, head + span);
                     keywordBits |= taken;

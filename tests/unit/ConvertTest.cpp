@@ -551,7 +551,11 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
                                     "/M:C/HE"};
     const size_t switchCount = sizeof switches / sizeof switches[0];
     std::mt19937 rng(2026);
-    KeywordFile file("\x01never\n", "qv_never_mail.kwd");
+    // Keywords that the pieces meet: at an address, in front of and behind
+    // an apostrophe, in full width and across words.
+    const std::string keywords =
+        "http\nDon\nDON'T\nrock\nroll\n\x82\x97\x82\x8F\x82\x92\x82\x8C\x82\x84\nAB\nab\x82\x60\n"
+        "the end\nre: x\nquoted\niPhone\nexample.co.jp\nHello x\n\x82\x81\x82\x9A\n";
     const std::string ini = TempFile("qv_mail_marks.ini");
     WriteFile(ini, "[Option]\r\nInyouhu=#x\x81\x9A\r\n");
     for (int i = 0; i < 4000; ++i) {
@@ -567,6 +571,15 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
         const char* sw = switches[rng() % switchCount];
         const char* iniPath = i % 3 == 0 ? ini.c_str() : nullptr;
         ToolOptions o = Options(sw);
+        if (i % 5 == 4) {
+            // Keywords that match: the fast pass against the plain one, both with them.
+            KeywordFile file(keywords, "qv_mail.kwd");
+            o.ProcessKeywordFile = 1;
+            ASSERT_EQ(Convert(text, o, iniPath).Text, ConvertPlain(text, o, iniPath))
+                << sw << "K" << (iniPath ? " (marks #x)" : "") << " | " << text;
+            continue;
+        }
+        KeywordFile file("\x01never\n", "qv_never_mail.kwd");
         const std::string fast = Convert(text, o, iniPath).Text;
         ASSERT_EQ(fast, ConvertPlain(text, o, iniPath)) << sw << (iniPath ? " (marks #x)" : "") << " | " << text;
         o.ProcessKeywordFile = 1;
