@@ -389,9 +389,10 @@ inline BlockPlan MakeBlockPlan(const ToolOptions& o, bool headline, const char* 
 // In place (not Apart), the text is converted where it stands. Apart (the
 // output lies below the unread source): the blocks are read at ReadPos and
 // written at WritePos, in chunks of eight bytes each loaded before the chunk
-// that may overlap it is stored, which needs the two at least eight bytes
-// apart; the last chunk may write up to seven bytes behind the output, over
-// source bytes already read.
+// that may overlap it is stored; the last chunk may write up to seven bytes
+// behind the output, which must then land on source bytes already read, so
+// this needs the two at least eight bytes apart. Nearer, the block is
+// converted where it stands and moved down.
 //
 // With keywords (`words`, the word index of the table), every word is first
 // judged by the index; the block ends in front of the first word that a
@@ -411,7 +412,10 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                                bool abbreviations) {
     const bool looksEarly = LooksEarly(o, plan);
     while (s.ReadPos + 64 <= end) {
-        if (Apart && s.ReadPos - s.WritePos < 8) return;
+        // Apart, the chunked copy needs the output at least eight bytes
+        // below the source; nearer, the block is converted where it stands
+        // and then moved down.
+        const bool chunked = Apart && s.ReadPos - s.WritePos >= 8;
         char* p = buffer + s.ReadPos;
         // Where stops are common, the first sixteen bytes show many of them
         // (usable < 16) before the whole block is scanned. Leaving early is
@@ -628,7 +632,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             // A gap only, passed as ScanGap passes it: nothing in it stops
             // that scan, and a . or : in it begins a sentence.
             if (sentenceEnds & BitsBetween(0, reach)) s.SentenceStart = 1;
-            if (Apart) CopyChunks(buffer + s.WritePos, p, reach, 0, 0);
+            if (chunked) CopyChunks(buffer + s.WritePos, p, reach, 0, 0);
+            else if (Apart) std::memmove(buffer + s.WritePos, p, reach);
             s.ReadPos += reach;
             s.WritePos = Apart ? s.WritePos + reach : s.ReadPos;
             continue;
@@ -714,7 +719,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 break;
             default: break;
         }
-        if (Apart) {
+        if (chunked) {
             CopyChunks(buffer + s.WritePos, p, reach, clear5, set5);
             if (up21 | down21) ShiftWideLetters(buffer + s.WritePos, up21, down21);
         } else {
@@ -727,6 +732,9 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 }
             }
             if (up21 | down21) ShiftWideLetters(p, up21, down21);
+            // Read bytes only: the block's source is converted, so it may be
+            // moved down over itself.
+            if (Apart) std::memmove(buffer + s.WritePos, p, reach);
         }
         char* out = Apart ? buffer + s.WritePos : p;
         for (uint32_t k = 0; k < keywordCount; ++k) {
