@@ -332,6 +332,20 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
     return m;
 }
 
+// The case changes of a block applied where it stands: bit 5 cleared and
+// set by the masks, full-width trail bytes shifted.
+inline void ConvertInBlock(char* p, uint64_t clear5, uint64_t set5, uint64_t up21, uint64_t down21) {
+    if (clear5 | set5) {
+        for (int k = 0; k < 8; ++k) {
+            uint64_t v = Load8(p + 8 * k);
+            v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
+            v |= kBit5.Row[(set5 >> (8 * k)) & 0xFF];
+            Store8(p + 8 * k, v);
+        }
+    }
+    if (up21 | down21) ShiftWideLetters(p, up21, down21);
+}
+
 inline uint64_t BitsBetween(uint32_t from, uint32_t to) {   // bits from..to-1, to <= 64
     const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
     return below & ~((uint64_t{1} << from) - 1);
@@ -497,58 +511,67 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 break;
             }
         }
-        // Keywords: a word that a keyword of its very length takes stays in
-        // the block and gets the keyword's bytes at the end, over whatever the
-        // mode made of it; so does a phrase that the full lookup finds (a
-        // keyword with a blank, say), which then passes as one word: a . or :
-        // inside it starts no sentence. The block ends in front of any other
-        // word a keyword may take.
+        // Keywords: a word that a keyword takes stays in the block and gets
+        // the keyword's bytes at the end, over whatever the mode made of it;
+        // so does a phrase that the full lookup finds (a keyword with a
+        // blank, say), which then passes as one word: a . or : inside it
+        // starts no sentence. A keyword of another length than the text it
+        // takes is written so only apart from the source, and only where the
+        // output stays below the unread source (as the general steps have
+        // it); the block ends in front of any other word a keyword takes.
         uint64_t punct = m.Punct & ~m.Addr;
         uint64_t keywordBits = 0;   // the bytes that keywords take
         uint32_t keywordCount = 0;
+        bool resized = false;       // some keyword has another length than its text
         struct {
             uint32_t At;
+            uint32_t Span;
             int32_t Entry;
         } keywords[32];
         const KeywordTable& table = Keywords();
         if (words) {
             // The words that are not ASCII letters alone (an address, a word
             // with full-width letters or an apostrophe) are looked up at
-            // their heads as the general steps look them up: where a keyword
-            // matches, the block ends in front of the word.
+            // their heads as the general steps look them up.
             const uint64_t otherBytes = (m.Addr & inside) | wide | joined;
+            // How far the output lies below the unread source, keywords so
+            // far included.
+            int64_t room = static_cast<int64_t>(s.ReadPos) - s.WritePos;
             for (uint64_t h = heads; h != 0;) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t length =
                     static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1))) - head + 1;
                 int32_t entry = -1;
                 const char* word = p + head;
+                uint32_t span = length;
                 if (otherBytes & BitsBetween(head, head + length)) {
-                    uint32_t matched;
-                    if (!FindKeywordAt(word, &entry, &matched)) {
+                    if (!FindKeywordAt(word, &entry, &span)) {
                         h &= h - 1;
                         continue;
                     }
-                    reach = head;
-                    EndWordsAt(reach, runs, heads, tails);
-                    break;
+                } else {
+                    const WordVerdict verdict = words->JudgeAscii(
+                        word, length, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
+                    // A keyword longer than twice the text is no match (see
+                    // FindKeywordAt).
+                    if (verdict == WordVerdict::None ||
+                        (verdict == WordVerdict::Unsure && !LookUpKeywordAt(word, &entry, &span)) ||
+                        table.EntryBytes(entry) > 2 * span) {
+                        h &= h - 1;
+                        continue;
+                    }
                 }
-                const WordVerdict verdict = words->JudgeAscii(
-                    word, length, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
-                uint32_t span = length;
-                if (verdict == WordVerdict::None ||
-                    (verdict == WordVerdict::Unsure && !LookUpKeywordAt(word, &entry, &span))) {
-                    h &= h - 1;
-                    continue;
-                }
-                // A phrase that takes in more than ASCII words, or that ends
-                // inside a word (in front of an apostrophe that joins it), is
-                // left to the general steps, which take what follows it as
-                // new text.
-                if (table.EntryBytes(entry) == span && head + span <= reach && keywordCount < 32 &&
-                    (otherBytes & BitsBetween(head, head + span)) == 0 &&
-                    (head + span >= 64 || ((runs >> (head + span)) & 1) == 0)) {
-                    keywords[keywordCount++] = {head, entry};
+                // A phrase that ends inside a word (in front of an apostrophe
+                // that joins it, say) is left to the general steps, which take
+                // what follows it as new text.
+                const uint32_t bytes = table.EntryBytes(entry);
+                const int64_t roomBehind = room + span - bytes;
+                if (head + span <= reach && keywordCount < 32 &&
+                    (head + span >= 64 || ((runs >> (head + span)) & 1) == 0) &&
+                    (bytes == span || (Apart && roomBehind > 0))) {
+                    keywords[keywordCount++] = {head, span, entry};
+                    resized |= bytes != span;
+                    room = roomBehind;
                     const uint64_t taken = BitsBetween(head, head + span);
                     keywordBits |= taken;
                     punct &= ~taken;
@@ -719,19 +742,41 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 break;
             default: break;
         }
+        if (resized) {
+            // Apart, with keywords of other lengths: the block is converted
+            // where it stands, then moved down piece by piece between the
+            // keywords (each piece lands below the source still to move).
+            ConvertInBlock(p, clear5, set5, up21, down21);
+            char* out = buffer + s.WritePos;
+            uint32_t from = 0;
+            // The output offset behind the last word: `done` moved by the
+            // keywords in front of it, or the end of a keyword that reaches
+            // past it (a phrase ending with a full stop).
+            int64_t wordEnd = static_cast<int64_t>(s.WritePos) + done;
+            for (uint32_t k = 0; k < keywordCount; ++k) {
+                const uint32_t at = keywords[k].At;
+                std::memmove(out, p + from, at - from);
+                out += at - from;
+                const uint32_t bytes = table.EntryBytes(keywords[k].Entry);
+                std::memcpy(out, table.Entries[keywords[k].Entry], bytes);
+                out += bytes;
+                from = at + keywords[k].Span;
+                if (from <= done) wordEnd += static_cast<int64_t>(bytes) - keywords[k].Span;
+                else if (at < done) wordEnd = out - buffer;
+            }
+            std::memmove(out, p + from, reach - from);
+            out += reach - from;
+            if (lastWordEnd) *lastWordEnd = static_cast<uint32_t>(wordEnd);
+            s.ReadPos += reach;
+            s.WritePos = static_cast<uint32_t>(out - buffer);
+            s.SentenceStart = (sentenceEnds & BitsBetween(done, reach)) != 0;
+            continue;
+        }
         if (chunked) {
             CopyChunks(buffer + s.WritePos, p, reach, clear5, set5);
             if (up21 | down21) ShiftWideLetters(buffer + s.WritePos, up21, down21);
         } else {
-            if (clear5 | set5) {
-                for (int k = 0; k < 8; ++k) {
-                    uint64_t v = Load8(p + 8 * k);
-                    v &= ~kBit5.Row[(clear5 >> (8 * k)) & 0xFF];
-                    v |= kBit5.Row[(set5 >> (8 * k)) & 0xFF];
-                    Store8(p + 8 * k, v);
-                }
-            }
-            if (up21 | down21) ShiftWideLetters(p, up21, down21);
+            ConvertInBlock(p, clear5, set5, up21, down21);
             // Read bytes only: the block's source is converted, so it may be
             // moved down over itself.
             if (Apart) std::memmove(buffer + s.WritePos, p, reach);
