@@ -164,10 +164,11 @@ def _build_once():
 
 
 def run(switches=(), text=None, select=None, host_version=None, piece=None, refuse_map=None,
-        host_ini=None, keywords=None, tool_ini=None, no_host=False, dialog=None, tool=None,
-        host_args=(), front_window=False, raw_tail=None, timeout=30, fake_output=False,
-        preview=None, preview_marks=None):
-    """One invocation; text, host_ini, keywords and tool_ini are bytes or paths;
+        host_ini=None, keywords=None, abbreviations=None, tool_ini=None, no_host=False,
+        dialog=None, tool=None, host_args=(), front_window=False, raw_tail=None, timeout=30,
+        fake_output=False, preview=None, preview_marks=None):
+    """One invocation; text, host_ini, keywords, abbreviations and tool_ini are
+    bytes or paths;
     preview answers the preview of the conversion (ok, enter, cancel, close,
     escape; run-in-host cancels it by default), reading at most preview_marks
     of its changes;
@@ -186,6 +187,7 @@ def run(switches=(), text=None, select=None, host_version=None, piece=None, refu
     cmd = [RUN_IN_HOST, "--result", folder, "--timeout", str(timeout), "--no-build"]
     for option, value, name in (("--text", text, "text.in"), ("--host-ini", host_ini, "host.ini"),
                                 ("--keywords", keywords, "Quorvale.kwd"),
+                                ("--abbreviations", abbreviations, "Quorvale.abr"),
                                 ("--tool-ini", tool_ini, "tool.ini.in")):
         path = _as_file(value, inputs, name)
         if path is not None:

@@ -119,6 +119,27 @@ class CommandLineOnlyLettersTest(unittest.TestCase):
                 self.assertEqual(r.exit_code, 0)
                 self.assertEqual(r.text.decode("cp932"), converted)
 
+    def test_abbreviation_file(self):
+        # Quorvale.abr beside the tool replaces the built-in list: GmbH. is
+        # not built in, Dr. is built in but not in the file. An empty file is
+        # a list without entries, not a reason to fall back.
+        text = "会議で ACME GMBH. TEAM AND DR. SMITH MET、以上。".encode("cp932")
+        cases = [
+            ("own list", "Gen.\r\n\r\nGmbH.\r\n".encode("cp932"),
+             "会議で Acme GmbH. team and dr. Smith met、以上。"),
+            ("built-in list", None, "会議で Acme gmbh. Team and Dr. smith met、以上。"),
+            ("empty file", b"", "会議で Acme gmbh. Team and dr. Smith met、以上。"),
+        ]
+        results = harness.run_many([dict(switches=["/M:S", "/A"], text=text, select=(0, 0),
+                                         abbreviations=abbreviations, timeout=40)
+                                    for _, abbreviations, _ in cases])
+        for (name, _, converted), r in zip(cases, results):
+            with self.subTest(name):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertEqual(r.text.decode("cp932"), converted)
+
     def test_t_is_no_option_letter(self):
         # Behind a slash without "M:", T is still an unknown letter: reported,
         # then the dialog.

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/CaseTool.h"
 #include "app/Texts.h"
 #include "platform/TestHooks.h"
 #include "ui/SettingsDialog.h"
+#include "ui/resource.h"
 
 namespace {
 
@@ -49,11 +53,18 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
     return FALSE;
 }
 
-// Cancels the dialog of this thread once it is there, as the Cancel button would.
-VOID CALLBACK CancelWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
+// The dialog of this thread once it is shown, else null: what a timer that
+// answers the dialog waits for.
+HWND ShownDialog() {
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !IsWindowVisible(dialog)) return;
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+// Cancels the dialog of this thread once it is there, as the Cancel button would.
+VOID CALLBACK CancelWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = ShownDialog();
+    if (!dialog) return;
     KillTimer(nullptr, timer);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
@@ -85,9 +96,8 @@ struct Seen {
 Seen g_Seen;
 
 VOID CALLBACK RecordAndCancel(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !IsWindowVisible(dialog)) return;
+    HWND dialog = ShownDialog();
+    if (!dialog) return;
     KillTimer(nullptr, timer);
     g_Seen.Owner = GetWindow(dialog, GW_OWNER);
     g_Seen.OwnerEnabled = IsWindowEnabled(g_Seen.Owner) != FALSE;
@@ -147,6 +157,110 @@ TEST(RunSettingsDialog, OwnerThatIsNoWindowFailsLikeACreationFailure) {
     ASSERT_EQ(TestHooks::Boxes().size(), 1u);
     EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextDialogFailed);
     EXPECT_EQ(TestHooks::Boxes()[0].Style, kBoxInformation);
+}
+
+// The dialog's ini file, which it forms from this program's path: removed
+// before and after a test, so that no other test sees what one stored.
+struct ToolIniFile {
+    char Path[MAX_PATH] = {};
+
+    ToolIniFile() {
+        DWORD length = GetModuleFileNameA(nullptr, Path, sizeof Path);
+        if (length >= 3 && length < sizeof Path) lstrcpyA(Path + length - 3, "ini");
+        Remove();
+    }
+    ~ToolIniFile() { Remove(); }
+    ToolIniFile(const ToolIniFile&) = delete;
+    ToolIniFile& operator=(const ToolIniFile&) = delete;
+
+    void Remove() {
+        DeleteFileA(Path);
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, Path);   // drop the cached copy
+    }
+    // The file's "key=value" entries, each "[section]" heading among them.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> entries;
+        char names[256] = {};
+        GetPrivateProfileSectionNamesA(names, sizeof names, Path);
+        for (const char* name = names; *name; name += lstrlenA(name) + 1) {
+            entries.push_back(std::string("[") + name + "]");
+            char section[2048] = {};
+            GetPrivateProfileSectionA(name, section, sizeof section, Path);
+            for (const char* entry = section; *entry; entry += lstrlenA(entry) + 1)
+                entries.push_back(entry);
+        }
+        return entries;
+    }
+};
+
+// The mode buttons checked when the dialog was shown, recorded before OK.
+std::vector<int> g_CheckedModes;
+
+VOID CALLBACK RecordModeAndConfirm(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = ShownDialog();
+    if (!dialog) return;
+    KillTimer(nullptr, timer);
+    for (int id = IDC_MODE_FIRST; id <= IDC_MODE_LAST; ++id) {
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) g_CheckedModes.push_back(id);
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// The toggle mode (/M:T), headline style (/H) and abbreviations (/A) come
+// from the command line alone. The dialog shows a mode it does not know, given
+// or stored, as each word capitalised and stores what it shows; on OK the
+// letters of the command line are in effect again, and none of them reaches
+// the ini file: a stored 4 never brings the toggle mode back.
+TEST(RunSettingsDialog, CommandLineOnlyLettersOutlastOk) {
+    struct Case {
+        const char* Line;
+        const char* StoredMode;   // Editmode in the ini file beforehand; null: no file
+        int ShownMode;            // the one radio button checked when the dialog opens
+        char StoredAfter;         // Editmode written on OK
+        EditMode Mode;            // in effect after OK
+        int HeadlineStyle, Abbreviations;
+    };
+    const Case cases[] = {
+        {"Quorvale.exe /M:T /D", nullptr, IDC_MODE_WORDCAPS, '2', Toggle, 0, 0},
+        {"Quorvale.exe /D /M:T /HA", "4", IDC_MODE_WORDCAPS, '2', Toggle, 1, 1},
+        {"Quorvale.exe /M:U /D", "4", IDC_MODE_WORDCAPS, '2', WordCaps, 0, 0},
+        {"Quorvale.exe /M:S /H /A /D", nullptr, IDC_MODE_SENTENCECAPS, '3', SentenceCaps, 1, 1},
+    };
+    ToolIniFile ini;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Line << ", stored "
+                                        << (c.StoredMode ? c.StoredMode : "nothing"));
+        TestHooks::Reset();
+        ini.Remove();
+        if (c.StoredMode) {
+            ASSERT_TRUE(WritePrivateProfileStringA("Option", "Editmode", c.StoredMode, ini.Path));
+        }
+        static CaseTool tool;
+        tool = CaseTool{};
+        tool.Args.SplitLine(c.Line);
+        ASSERT_TRUE(tool.ParseSwitches());
+        tool.Args.Free();
+        ASSERT_EQ(tool.Options.ShowDialog, 1);
+
+        g_CheckedModes.clear();
+        UINT_PTR timer = SetTimer(nullptr, 0, 50, RecordModeAndConfirm);
+        ASSERT_NE(timer, 0u);
+        EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 1);
+        KillTimer(nullptr, timer);
+
+        EXPECT_EQ(g_CheckedModes, std::vector<int>{c.ShownMode});
+        EXPECT_EQ(tool.Options.Mode, c.Mode);
+        EXPECT_EQ(static_cast<int>(tool.Options.HeadlineStyle), c.HeadlineStyle);
+        EXPECT_EQ(static_cast<int>(tool.Options.Abbreviations), c.Abbreviations);
+        EXPECT_EQ(ini.Entries(),
+                  (std::vector<std::string>{
+                      "[Option]", std::string("Editmode=") + c.StoredAfter,
+                      "ProcessIndependentLetter=0", "ProcessZenChar=0",
+                      "DistinguishingCharWidth=0", "ProcessCaseMixedWord=0",
+                      "ProcessURLString=0", "ProcessQuotedLine=0", "ProcessKeywordFile=0",
+                      "ConsiderQuotationAsEnglishWord=0", "ConsiderLfAsPunct=0"}));
+        EXPECT_TRUE(TestHooks::Boxes().empty());
+    }
 }
 
 }  // namespace
