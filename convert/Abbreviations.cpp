@@ -70,6 +70,7 @@ struct AbbreviationList {
     // own run and the character behind it have a bit set.
     uint64_t RunFilter[kAbbreviationFilterWords];
     bool OtherThanStops;       // some entry's run is followed by no full stop
+    bool OutOfMemory;          // the file was read but its entries could not be allocated
 
     void Load();
     void Release();
@@ -125,6 +126,7 @@ void AbbreviationList::Load() {
                              : nullptr;
         if (!entries) {
             PlatformFree(heap, text);
+            OutOfMemory = true;
             return;
         }
         uint32_t count = 0;
@@ -198,6 +200,8 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
     *matched = best;
     return true;
 }
+
+bool LoadAbbreviations() { return !List().OutOfMemory; }
 
 const uint64_t* AbbreviationFilter() { return List().RunFilter; }
 

@@ -28,6 +28,12 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
 // True when the character behind every entry's leading run of letters is a
 // full stop of either width: then only a word followed by one may begin an
 // entry. Loads the list on its first call.
+// Loads the list if it is not loaded yet. False when the file was read but
+// its entries could not be allocated: the conversion then stops as out of
+// memory, as it does for the keyword table. A file that cannot be read
+// leaves the built-in list.
+bool LoadAbbreviations();
+
 bool AbbreviationsNeedAStop();
 
 // The list's filter of where an entry may begin: a bit per slot (see

@@ -14,7 +14,8 @@
 // start that needs them and kept for the rest of the process (a later path
 // is not read); null gives the default marks > ＞ | ｜ : ：. False only when
 // memory ran out: the block could not be grown, or, with ProcessKeywordFile,
-// the keyword table could not be allocated. The text is then unconverted
+// the keyword table could not be allocated, or, with Abbreviations in
+// sentence mode, the abbreviation list. The text is then unconverted
 // (the block may have grown), and nothing has been reported.
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
                       const char* iniPath);

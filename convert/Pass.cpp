@@ -315,12 +315,14 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
     ToolOptions options = given;
     if (options.Mode == Toggle) options.ProcessCaseMixedWord = 1;
     uint32_t length = 0;
-    // A keyword table that cannot be allocated stops the conversion as a
-    // block that cannot be grown does; it is loaded once the block is grown,
-    // so that the text has its memory first.
+    // A keyword table or an abbreviation list that cannot be allocated
+    // stops the conversion as a block that cannot be grown does; each is
+    // loaded once the block is grown, so that the text has its memory first.
     const bool needKeywords = options.ProcessKeywordFile != 0;
+    const bool needAbbreviations = options.Abbreviations && options.Mode == SentenceCaps;
     if (g_PlainPass) {
         if (needKeywords && !LoadKeywords()) return false;
+        if (needAbbreviations && !LoadAbbreviations()) return false;
         if (!PrepareWorkBuffer(heap, text, length)) return false;
         ScanState s{length + 2, 0, 0, 1, 0};
         PassPlace place{length, 2 * length + 2, true, true, headline::kNoWord};
@@ -332,6 +334,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
     // block's start, until a keyword changes a length.
     if (!GrowWorkBuffer(heap, text, length)) return false;
     if (needKeywords && !LoadKeywords()) return false;
+    if (needAbbreviations && !LoadAbbreviations()) return false;
     ScanState s{0, 0, 0, 1, 0};
     PassPlace place{length, length, false, false, headline::kNoWord};
     if (!RunPass<true>(text, s, options, iniPath, place))

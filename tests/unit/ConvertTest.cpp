@@ -138,6 +138,40 @@ TEST(ConvertModes, AbbreviationsFromTheFile) {
     });
 }
 
+// A list that was read but whose entries cannot be allocated stops the
+// conversion as out of memory, text untouched, as the keyword table does; a
+// list that cannot be read at all leaves the built-in one.
+TEST(ConvertModes, AbbreviationListThatCannotBeAllocatedReportsOutOfMemory) {
+    AbbreviationFile file("GmbH.\nDr.\n");
+    const char* const input = "acme gmbh. and dr. smith";
+    struct FailureCase {
+        int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: its entries
+        const char* Expected;    // null: not converted
+    } cases[] = {{1, nullptr}, {2, "Acme gmbh. And Dr. smith"}, {3, nullptr}, {0, "Acme GmbH. and Dr. smith"}};
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.FailingAllocation);
+        TestHooks::Reset();
+        ResetEngineStateForTests();
+        CaseTool& tool = FreshTool("/M:S/A");
+        auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 25));
+        std::memcpy(text, input, 25);
+        if (c.FailingAllocation) {
+            ASSERT_TRUE(TestHooks::FailAllocation(c.FailingAllocation));
+        }
+        EXPECT_EQ(tool.ConvertText(text), c.Expected != nullptr);
+        EXPECT_STREQ(text, c.Expected ? c.Expected : input);
+        if (c.Expected) {
+            EXPECT_TRUE(TestHooks::Boxes().empty());
+        } else {
+            ASSERT_EQ(TestHooks::Boxes().size(), 1u);
+            EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextNoMemory);
+        }
+        PlatformDestroyHeap(tool.Link.Heap);
+        TestHooks::Reset();
+    }
+    ResetEngineStateForTests();
+}
+
 // A keyword and an abbreviation at the same word: the one that matches more
 // of the text wins, the keyword on a tie.
 TEST(ConvertModes, AbbreviationsAgainstKeywords) {
