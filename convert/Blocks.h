@@ -83,6 +83,7 @@ struct BlockPlan {
     bool WidthsJoin;       // with WideLetters: letters of both widths make one word (DistinguishingCharWidth off)
     bool Apostrophes;      // ConsiderQuotationAsEnglishWord: an apostrophe behind a letter joins the word
     bool Addresses;        // ProcessURLString off: a URL or mail address is passed inside the block
+    bool Keywords;         // keywords are in use (a keyword at an address's first word wins over it)
     const bool* LineStartStops;   // with LineStarts: the first bytes of such lines
 };
 
@@ -311,6 +312,13 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
             if (from < passed) from = passed + (p[passed] == '\'' ? 1 : 0);
             if (from >= at) continue;
             if (!BeginsAddress(p + from, at - from)) continue;
+            // A keyword that takes the address's first word leaves no
+            // address: the rest is text as any other.
+            if (plan.Keywords) {
+                int32_t entry;
+                uint32_t matched;
+                if (FindKeywordAt(p + from, &entry, &matched)) continue;
+            }
             const uint32_t end = plan.Addresses ? AddressEndIn(p, BeginsUrl(p + from, at - from) ? at : at + 1,
                                                                BeginsUrl(p + from, at - from))
                                                 : 64;
@@ -374,9 +382,11 @@ inline void CopyChunks(char* to, const char* from, uint32_t n, uint64_t clear5, 
     }
 }
 
-// The plan of the blocks for a pass by `o`, with headline style as the pass
-// applies it; `iniPath` gives the quote marks for the line starts.
-inline BlockPlan MakeBlockPlan(const ToolOptions& o, bool headline, const char* iniPath) {
+// The plan of the blocks for a pass by `o`, with the word index `words` of
+// the keywords in use (null without) and headline style as the pass applies
+// it; `iniPath` gives the quote marks for the line starts.
+inline BlockPlan MakeBlockPlan(const ToolOptions& o, const WordIndex* words, bool headline,
+                               const char* iniPath) {
     BlockPlan plan{};
     plan.LineStarts = !o.ProcessQuotedLine;
     plan.LfEndsSentence = o.ConsiderLfAsPunct && !o.ProcessQuotedLine;
@@ -385,6 +395,7 @@ inline BlockPlan MakeBlockPlan(const ToolOptions& o, bool headline, const char* 
     plan.WidthsJoin = !o.DistinguishingCharWidth;
     plan.Apostrophes = o.ConsiderQuotationAsEnglishWord != 0;
     plan.Addresses = !o.ProcessURLString;
+    plan.Keywords = words != nullptr;
     plan.LineStartStops = plan.LineStarts ? QuotedLineStarts(iniPath) : nullptr;
     return plan;
 }

@@ -206,7 +206,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
 #if defined(__SSE2__)
     bool blocksAllowed;
     const WordIndex* blockWords = BlockWords(o, place, &blocksAllowed);
-    const BlockPlan plan = blocksAllowed ? MakeBlockPlan(o, headline, iniPath)
+    const BlockPlan plan = blocksAllowed ? MakeBlockPlan(o, blockWords, headline, iniPath)
                                          : BlockPlan{};
 #endif
     for (;;) {
