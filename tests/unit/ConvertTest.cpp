@@ -622,6 +622,35 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
     std::remove(ini.c_str());
 }
 
+// Keywords that grow the text move the unread source up, in long texts
+// too: with the growth early, late and in bursts between shrinking, the
+// result is what the plain pass gives.
+TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheShiftedPass) {
+    KeywordFile file("\x82\x97\x82\x8F\x82\x92\x82\x84\nShrunk\n", "qv_growth.kwd");   // ｗｏｒｄ, Shrunk
+    const std::string shrink = Wide("shrunk") + " ";
+    struct Shape {
+        const char* Name;
+        size_t Plain;    // bytes of text without keywords in front
+        size_t Words;    // "word"s that grow, each among other words
+        size_t Every;    // a shrinking word after every that many
+    } shapes[] = {{"early", 0, 60000, 0}, {"late", 200000, 30000, 0}, {"mixed", 1000, 50000, 3}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        std::string text;
+        while (text.size() < shape.Plain) text += "plain text \x82\xA0 ";
+        for (size_t i = 0; i < shape.Words; ++i) {
+            text += i % 7 ? "word " : "Word, other. ";
+            if (shape.Every && i % shape.Every == 0) text += shrink;
+        }
+        for (const char* sw : {"/M:C/K", "/M:S/KE"}) {
+            const ToolOptions o = Options(sw);
+            const std::string fast = Convert(text, o).Text;
+            ASSERT_EQ(fast, ConvertPlain(text, o)) << sw;
+            ASSERT_GT(fast.size(), text.size()) << sw;
+        }
+    }
+}
+
 // The in-place pass scans 64 bytes at a time from where a step left off. A
 // word, a pair whose trail byte looks like a letter, a full-width letter, an
 // address and a lead byte without its trail byte, each slid over every offset
