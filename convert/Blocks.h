@@ -25,29 +25,22 @@
 // blocks out of line.
 namespace {
 
-// The bytes of 0x20 in the byte positions of the set bits of an 8-bit mask.
-struct Bit5Table {
+// The byte `Byte` in the byte positions of the set bits of an 8-bit mask.
+template <uint8_t Byte>
+struct ByteRowTable {
     uint64_t Row[256];
-    constexpr Bit5Table() : Row() {
+    constexpr ByteRowTable() : Row() {
         for (int b = 0; b < 256; ++b)
             for (int i = 0; i < 8; ++i)
-                if (b & (1 << i)) Row[b] |= uint64_t{0x20} << (8 * i);
+                if (b & (1 << i)) Row[b] |= uint64_t{Byte} << (8 * i);
     }
 };
-constexpr Bit5Table kBit5{};
-
-// The bytes of 0x21 likewise: a full-width letter's trail byte goes from
-// upper to lower case by adding it (0x60-0x79 to 0x81-0x9A) and back by
-// subtracting it, which never carries into the next byte.
-struct Bit21Table {
-    uint64_t Row[256];
-    constexpr Bit21Table() : Row() {
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i)
-                if (b & (1 << i)) Row[b] |= uint64_t{0x21} << (8 * i);
-    }
-};
-constexpr Bit21Table kBit21{};
+// Bit 5 of ASCII letters: cleared for upper case, set for lower case.
+constexpr ByteRowTable<0x20> kBit5{};
+// 0x21 in the trail byte of a full-width letter: added, upper case goes to
+// lower (0x60-0x79 to 0x81-0x9A), and taken away, back, never carrying into
+// the next byte.
+constexpr ByteRowTable<0x21> kBit21{};
 
 // Adds 0x21 to the bytes of the 64 at `p` where `up` has a bit and takes it
 // from those where `down` has one (the trail bytes of full-width letters).
