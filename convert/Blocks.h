@@ -429,6 +429,8 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                                const BlockPlan& plan, const WordIndex* words, uint32_t* lastWordEnd,
                                bool abbreviations) {
     const bool looksEarly = LooksEarly(o, plan);
+    const uint64_t* filter = abbreviations ? AbbreviationFilter() : nullptr;
+    const bool needStop = abbreviations && AbbreviationsNeedAStop();
     while (s.ReadPos + 64 <= end) {
         // Apart, the chunked copy needs the output at least eight bytes
         // below the source; nearer, the block is converted where it stands
@@ -485,8 +487,6 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         // letters; a word with full-width letters may begin an entry
         // whenever it is looked at.
         if (abbreviations) {
-            const uint64_t* filter = AbbreviationFilter();
-            const bool needStop = AbbreviationsNeedAStop();
             const uint64_t looked = needStop ? tails & (m.Punct >> 1) : tails;
             // With every entry needing a full stop behind its first letters,
             // neither an address (a colon there) nor a word with an
