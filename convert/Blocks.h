@@ -78,6 +78,7 @@ struct BlockPlan {
     bool Addresses;        // ProcessURLString off: a URL or mail address is passed inside the block
     bool Keywords;         // keywords are in use (a keyword at an address's first word wins over it)
     const bool* LineStartStops;   // with LineStarts: the first bytes of such lines
+    const char* IniPath;          // the host's ini file, for the quote marks
 };
 
 // The apostrophe still ends a block where it may join a word and the blocks
@@ -268,15 +269,37 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o, const BlockPlan
     // quote mark or a blank) is for the general steps: the block ends at the
     // head of the line breaks in front of it, and at the head of the line
     // breaks that reach the block's end, whose line start it cannot see.
+    //
+    // A line that begins with a quote mark and ends inside the block is
+    // passed whole, as the general steps pass it: its bytes hold no word,
+    // no sentence end and no stop; the line breaks behind it are line
+    // breaks as any other.
     if (plan.LineStarts && m.Break) {
         const uint64_t breakHeads = m.Break & ~(m.Break << 1);
         uint64_t lineStarts = (m.Break << 1) & ~m.Break;
         if (m.Break >> 63) m.Stop |= uint64_t{1} << (63 - __builtin_clzll(breakHeads));
+        uint64_t quoted = 0;
         for (; lineStarts != 0; lineStarts &= lineStarts - 1) {
             const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(lineStarts));
             if (!plan.LineStartStops[static_cast<unsigned char>(p[at])]) continue;
+            const uint64_t breaksBehind = m.Break & ~BitsBelow(at);
+            if (breaksBehind != 0 && IsQuoteMark(p + at, plan.IniPath)) {
+                quoted |= BitsBelow(static_cast<uint32_t>(__builtin_ctzll(breaksBehind))) & ~BitsBelow(at);
+                continue;
+            }
             m.Stop |= uint64_t{1} << (63 - __builtin_clzll(breakHeads & BitsBelow(at)));
             break;   // the block ends there
+        }
+        if (quoted) {
+            m.Letter &= ~quoted;
+            m.Upper &= ~quoted;
+            m.Stop &= ~quoted;
+            m.Punct &= ~quoted;
+            m.Apos &= ~quoted;
+            m.Wide &= ~quoted;
+            m.WideUpper &= ~quoted;
+            m.WideApos &= ~quoted;
+            colons &= ~quoted;
         }
     }
     // While addresses are recognised, a colon behind a word that begins an
@@ -390,6 +413,7 @@ inline BlockPlan MakeBlockPlan(const ToolOptions& o, const WordIndex* words, boo
     plan.Addresses = !o.ProcessURLString;
     plan.Keywords = words != nullptr;
     plan.LineStartStops = plan.LineStarts ? QuotedLineStarts(iniPath) : nullptr;
+    plan.IniPath = iniPath;
     return plan;
 }
 
