@@ -35,6 +35,23 @@ struct VersionFunctions {
 
 VersionFunctions g_Version;
 
+// The first read of a version block goes into this many bytes, without asking
+// the library for the size: under Wine each of the two calls parses the whole
+// file, and the size query costs as much as the read.
+constexpr DWORD kFirstReadSize = 16384;
+
+// True when `block`, read into `size` bytes, holds the whole resource with
+// the room the library wants beside it: the block's first 16 bits are the
+// resource's own length, and the size the library asks for is at most four
+// times that and a 4-byte signature (Wine asks for twice that and the
+// signature: a Unicode block and room for its ANSI copies). A cut block fails
+// this, since its length field still counts the whole resource.
+bool HoldsWholeResource(const char* block, DWORD size) {
+    WORD length = 0;
+    std::memcpy(&length, block, sizeof length);
+    return length > 0 && 4 * DWORD{length} + 4 <= size;
+}
+
 constexpr const char* kStandardNames[12] = {
     "Comments",       "CompanyName",     "FileDescription", "FileVersion",
     "InternalName",   "LegalCopyright",  "LegalTrademarks", "OriginalFilename",
@@ -91,17 +108,27 @@ char* VersionInfoReader::QueryString(const char* name) {
     if (!name || !Path) return nullptr;
     if (!g_Version.Prepare()) return nullptr;
     if (!Block) {
-        DWORD handle = 0;
-        DWORD size = g_Version.GetFileVersionInfoSizeA(Path, &handle);
-        if (size == 0) return nullptr;
-        Block = static_cast<char*>(PlatformAlloc(Heap, size));
-        if (!Block) return nullptr;
-        if (!g_Version.GetFileVersionInfoA(Path, 0, size, Block)) {
-            PlatformFree(Heap, Block);
+        // A resource too large for the first read, or a file the first read
+        // failed on, is read the long way: its size first, then the block.
+        Block = static_cast<char*>(PlatformAlloc(Heap, kFirstReadSize));
+        if (Block && g_Version.GetFileVersionInfoA(Path, 0, kFirstReadSize, Block) &&
+            HoldsWholeResource(Block, kFirstReadSize)) {
+            BlockSize = kFirstReadSize;
+        } else {
+            if (Block) PlatformFree(Heap, Block);
             Block = nullptr;
-            return nullptr;
+            DWORD handle = 0;
+            DWORD size = g_Version.GetFileVersionInfoSizeA(Path, &handle);
+            if (size == 0) return nullptr;
+            Block = static_cast<char*>(PlatformAlloc(Heap, size));
+            if (!Block) return nullptr;
+            if (!g_Version.GetFileVersionInfoA(Path, 0, size, Block)) {
+                PlatformFree(Heap, Block);
+                Block = nullptr;
+                return nullptr;
+            }
+            BlockSize = size;
         }
-        BlockSize = size;
     }
 
     void* translations = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/HostContract.h"
@@ -64,6 +65,85 @@ TEST(VersionInfoReader, NoResourceAndBadIndexGiveNull) {
     VersionInfoReader missing("C:\\no\\such\\Wrenlow.exe");
     EXPECT_EQ(missing.QueryString("FileVersion"), nullptr);
     EXPECT_EQ(missing.QueryString(nullptr), nullptr);
+}
+
+// The path of a file beside this test program.
+std::string Beside(const char* name) {
+    char own[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
+    std::string path(own, n);
+    return path.substr(0, path.rfind('\\') + 1) + name;
+}
+
+// The string `name` as the version library gives it when asked for the
+// block's size and then for the block: from the first translation that has
+// it, "(none)" when none has.
+std::string LibraryString(const std::string& path, const char* name) {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    if (size == 0) return "(none)";
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, &block[0])) return "(none)";
+    void* table = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &table, &bytes)) return "(none)";
+    const WORD* entries = static_cast<const WORD*>(table);
+    for (UINT i = 0; i < bytes / 4; ++i) {
+        char key[128];
+        wsprintfA(key, "\\StringFileInfo\\%04x%04x\\%s", entries[2 * i], entries[2 * i + 1], name);
+        void* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueA(block.data(), key, &value, &length) && value)
+            return std::string(static_cast<const char*>(value),
+                               strnlen(static_cast<const char*>(value), length));
+    }
+    return "(none)";
+}
+
+// The reader reads a small block in one call and a large one by its size
+// first; both give every string as the library's size-then-read route does.
+TEST(VersionInfoReader, SmallAndLargeResourcesGiveTheLibrarysStrings) {
+    const char* names[12] = {"Comments",       "CompanyName",     "FileDescription",
+                             "FileVersion",    "InternalName",    "LegalCopyright",
+                             "LegalTrademarks", "OriginalFilename", "PrivateBuild",
+                             "ProductName",    "ProductVersion",  "SpecialBuild"};
+    const struct {
+        const char* File;
+        const char* FileVersion;
+        const char* CompanyName;
+    } cases[] = {
+        {"version_small.exe", "7.8.9.10", "First translation"},   // the second translation's
+        {"version_large.exe", "0.73.0.1", "(none)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        std::string path = Beside(c.File);
+        VersionInfoReader reader(path.c_str());
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(names[i]);
+            const char* got = reader.QueryStandardString(i);
+            EXPECT_EQ(got ? std::string(got) : "(none)", LibraryString(path, names[i]));
+        }
+        const char* version = reader.QueryStandardString(3);
+        EXPECT_STREQ(version ? version : "(none)", c.FileVersion);
+        const char* company = reader.QueryStandardString(1);
+        EXPECT_STREQ(company ? company : "(none)", c.CompanyName);
+    }
+    // The large block does not fit the reader's first read of 16 KB, not even
+    // in its Unicode half: its own length, its first 16 bits, is above 8 KB.
+    std::string large = Beside("version_large.exe");
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(large.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(large.c_str(), 0, size, &block[0]));
+    WORD length = 0;
+    std::memcpy(&length, block.data(), sizeof length);
+    EXPECT_GT(length, 16384 / 2);
+    VersionInfoReader reader(large.c_str());
+    const char* comments = reader.QueryStandardString(0);
+    ASSERT_NE(comments, nullptr);
+    EXPECT_EQ(std::strlen(comments), 720u);
 }
 
 TEST(FormatMapName, PrefixAndHandleInDecimal) {
