@@ -117,30 +117,15 @@ void AbbreviationList::Load() {
         Entries = const_cast<const char**>(kBuiltIn);
         Count = kBuiltInCount;
     } else {
-        uint64_t breaks = 0;
-        for (const char* p = text; *p != '\0'; ++p)
-            if (*p == '\r' || *p == '\n') ++breaks;
-        const uint64_t arrayBytes = (breaks + 1) * sizeof(char*);
-        auto** entries = arrayBytes <= 0xFFFFFFF0u
-                             ? static_cast<const char**>(PlatformAlloc(heap, static_cast<uint32_t>(arrayBytes)))
-                             : nullptr;
+        uint32_t count = 0;
+        char** entries = SplitLines(text, &count);
         if (!entries) {
             PlatformFree(heap, text);
             OutOfMemory = true;
             return;
         }
-        uint32_t count = 0;
-        char* line = text;
-        for (char* p = text;; ++p) {
-            const char c = *p;
-            if (c != '\0' && c != '\r' && c != '\n') continue;
-            *p = '\0';
-            if (!IsBlankLine(line)) entries[count++] = line;
-            if (c == '\0') break;
-            line = p + 1;
-        }
         TextBlock = text;
-        Entries = entries;
+        Entries = const_cast<const char**>(entries);
         Count = count;
     }
     for (uint32_t i = 0; i < Count; ++i) AddRun(Entries[i]);

@@ -508,6 +508,30 @@ void KeywordFilePath(char* out) {
     std::memcpy(out + at, "kwd", 4);
 }
 
+char** SplitLines(char* text, uint32_t* count) {
+    uint64_t breaks = 0;
+    for (const char* p = text; *p != '\0'; ++p)
+        if (*p == '\r' || *p == '\n') ++breaks;
+    const uint64_t arrayBytes = (breaks + 1) * sizeof(char*);
+    char** lines = arrayBytes <= 0xFFFFFFF0u
+                       ? static_cast<char**>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(arrayBytes)))
+                       : nullptr;
+    if (!lines) return nullptr;
+    // One scan: every CR or LF ends a line and becomes its NUL.
+    uint32_t n = 0;
+    char* line = text;
+    for (char* p = text;; ++p) {
+        const char c = *p;
+        if (c != '\0' && c != '\r' && c != '\n') continue;
+        *p = '\0';
+        if (!IsBlankLine(line)) lines[n++] = line;
+        if (c == '\0') break;
+        line = p + 1;
+    }
+    *count = n;
+    return lines;
+}
+
 void KeywordTable::Load() {
     IsLoaded = true;
     char defaultPath[kPathBufferSize];
@@ -519,30 +543,12 @@ void KeywordTable::Load() {
     char* text = ReadWholeFile(path);
     if (!text) return;
     HeapHandle heap = PlatformProcessHeap();
-
-    uint64_t breaks = 0;
-    for (const char* p = text; *p != '\0'; ++p)
-        if (*p == '\r' || *p == '\n') ++breaks;
-    uint64_t arrayBytes = (breaks + 1) * sizeof(char*);
-    char** entries = arrayBytes <= 0xFFFFFFF0u
-                         ? static_cast<char**>(PlatformAlloc(heap, static_cast<uint32_t>(arrayBytes)))
-                         : nullptr;
+    uint32_t count = 0;
+    char** entries = SplitLines(text, &count);
     if (!entries) {
         PlatformFree(heap, text);
         OutOfMemory = true;
         return;
-    }
-
-    // One scan: every CR or LF ends a line and becomes its NUL.
-    uint32_t count = 0;
-    char* line = text;
-    for (char* p = text;; ++p) {
-        char c = *p;
-        if (c != '\0' && c != '\r' && c != '\n') continue;
-        *p = '\0';
-        if (!IsBlankLine(line)) entries[count++] = line;
-        if (c == '\0') break;
-        line = p + 1;
     }
     if (count == 0) {
         PlatformFree(heap, entries);

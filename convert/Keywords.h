@@ -20,6 +20,11 @@ int CompareTextWithKeyword(const char* text, const char* keyword);
 // A new process-heap block holding the file's bytes but its NUL bytes, and a
 // NUL behind them; null when the file cannot be read.
 char* ReadWholeFile(const char* path);
+// Cuts a text read by ReadWholeFile into lines in place (every CR and LF
+// becomes a NUL) and gives a new process-heap array of its lines that are not
+// blank, `count` of them; null, with the text untouched, when the array
+// cannot be allocated.
+char** SplitLines(char* text, uint32_t* count);
 
 struct KeywordIndex;
 struct WordIndex;
