@@ -158,8 +158,13 @@ def _build_once():
     with _build_lock:
         if _built:
             return
-        subprocess.run(["cmake", "--build", build_dir(), "-j", str(os.cpu_count() or 2)],
-                       check=True, stdout=subprocess.DEVNULL)
+        # The lock file that run-in-host and scripts/package take too: one
+        # builder at a time in the tree, across the test files' processes.
+        os.makedirs(build_dir(), exist_ok=True)
+        with open(os.path.join(build_dir(), ".build.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            subprocess.run(["cmake", "--build", build_dir(), "-j", str(os.cpu_count() or 2)],
+                           check=True, stdout=subprocess.DEVNULL)
         _built.append(True)
 
 
