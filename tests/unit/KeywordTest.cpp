@@ -390,4 +390,66 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
     EXPECT_GT(refusedEarly, total / 10);
 }
 
+// The filters' sift in front of the blocks' lookups: a word of up to sixteen
+// ASCII letters that MayTakeAscii lets go must be one that the index judges
+// None and that no keyword takes by the walk. Keys of one to twenty letters
+// over a small alphabet share many prefixes; the words are cut keywords and
+// random runs, followed by what ends a word in the blocks (a blank, a line
+// break, a kana, a long vowel mark, a lead byte alone, a control byte).
+// Behind the long vowel mark the prefix filter must keep the word: under
+// CompareStringA "b" and that mark equal a key "bb".
+TEST(KeywordMatch, FilterSiftLetsGoOnlyWhatNoKeywordTakes) {
+    std::mt19937 rng(20261222);
+    const char* const behind[] = {"", " ", "\r\n", "\n", "-", "\x82\xA0", "\x81\x5B", "\x8A\xBF", "\x80",
+                                  "\x01", ".", "'"};
+    long letGo = 0, kept = 0, total = 0, settled = 0;
+    for (int set = 0; set < 200; ++set) {
+        std::vector<std::string> keywords;
+        const size_t count = 1 + rng() % (set % 3 == 0 ? 300 : 20);
+        for (size_t i = 0; i < count; ++i)
+            keywords.push_back(RandomString(rng, 1, 20, true, set % 5 != 4));
+        std::string file;
+        for (const std::string& k : keywords) file += k + "\n";
+        KeywordFile table(file, "qv_sift.kwd");
+        KeywordTable& t = Keywords();
+        t.Load();
+        ASSERT_NE(t.Words, nullptr);
+        if (!t.Words->FiltersSettle()) continue;
+        ++settled;
+        for (int i = 0; i < 200; ++i) {
+            const std::string& k = keywords[rng() % keywords.size()];
+            std::string word = i % 3 == 0 ? RandomString(rng, 1, 18, true, true)
+                                          : Disguise(rng, k.substr(0, 1 + rng() % k.size()), 0);
+            uint32_t letters = 0;
+            while (letters < word.size() && static_cast<unsigned>((word[letters] | 0x20) - 'a') < 26u) ++letters;
+            if (letters == 0 || letters > 16) continue;
+            const std::string text = word.substr(0, letters) + behind[rng() % (sizeof behind / sizeof *behind)];
+            if (IsLetterClass(ClassifyChar(text.c_str() + letters))) continue;
+            std::vector<char> padded(text.begin(), text.end());
+            padded.resize(text.size() + 24, '\0');
+            ++total;
+            if (t.Words->MayTakeAscii(padded.data(), letters, static_cast<unsigned char>(padded[letters]))) {
+                ++kept;
+                continue;
+            }
+            ++letGo;
+            int32_t entry = -1;
+            ASSERT_EQ(t.Words->JudgeAscii(padded.data(), letters, &entry,
+                                          [&](int32_t e) { return CompareTextWithEntry(padded.data(), e); }),
+                      WordVerdict::None)
+                << "set " << set << " text " << text;
+            const int32_t walked = t.WalkEntries(text.c_str());
+            if (walked >= 0) {
+                const uint32_t matched = CharsToBytes(text.c_str(), CountChars(t.Entries[walked]));
+                ASSERT_TRUE(IsLetterClass(ClassifyChar(text.c_str() + matched)) ||
+                            std::strlen(t.Entries[walked]) > 2 * static_cast<size_t>(matched))
+                    << "set " << set << " text " << text;
+            }
+        }
+    }
+    EXPECT_GT(settled, 100);
+    EXPECT_GT(letGo, total / 10);
+    EXPECT_GT(kept, total / 10);
+}
+
 }  // namespace
