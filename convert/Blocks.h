@@ -562,27 +562,10 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
             // with full-width letters or an apostrophe) are looked up at
             // their heads as the general steps look them up.
             const uint64_t otherBytes = (m.Addr & inside) | wide | joined;
-            // First the ASCII words are sifted by the index's filters, in a
-            // row without a branch per word; the loop below then looks only
-            // at the words the filters leave (the others are taken by no
-            // keyword) and at the other words.
-            uint64_t judged = heads;
-            if (words->FiltersSettle()) {
-                judged = 0;
-                for (uint64_t h = heads; h != 0; h &= h - 1) {
-                    const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
-                    const uint32_t length = static_cast<uint32_t>(__builtin_ctzll(tails >> head)) + 1;
-                    const bool other = (otherBytes & BitsBetween(head, head + length)) != 0;
-                    const bool may = length > 16 ||
-                                     words->MayTakeAscii(p + head, length > 16 ? 16 : length,
-                                                         static_cast<unsigned char>(p[head + length]));
-                    judged |= static_cast<uint64_t>(other | may) << head;
-                }
-            }
             // How far the output lies below the unread source, keywords so
             // far included.
             int64_t room = static_cast<int64_t>(s.ReadPos) - s.WritePos;
-            for (uint64_t h = judged; h != 0;) {
+            for (uint64_t h = heads; h != 0;) {
                 const uint32_t head = static_cast<uint32_t>(__builtin_ctzll(h));
                 const uint32_t length =
                     static_cast<uint32_t>(__builtin_ctzll(tails & ~((uint64_t{1} << head) - 1))) - head + 1;
@@ -601,7 +584,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                     // FindKeywordAt).
                     if (verdict == WordVerdict::None ||
                         (verdict == WordVerdict::Unsure && !LookUpKeywordAt(word, &entry, &span)) ||
-                        words->Bytes[entry] > 2 * span) {
+                        table.EntryBytes(entry) > 2 * span) {
                         h &= h - 1;
                         continue;
                     }
@@ -609,7 +592,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 // A phrase that ends inside a word (in front of an apostrophe
                 // that joins it, say) is left to the general steps, which take
                 // what follows it as new text.
-                const uint32_t bytes = words->Bytes[entry];
+                const uint32_t bytes = table.EntryBytes(entry);
                 const int64_t roomBehind = room + span - bytes;
                 if (head + span <= reach && keywordCount < 32 &&
                     (head + span >= 64 || ((runs >> (head + span)) & 1) == 0) &&
@@ -802,7 +785,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
                 const uint32_t at = keywords[k].At;
                 std::memmove(out, p + from, at - from);
                 out += at - from;
-                const uint32_t bytes = words->Bytes[keywords[k].Entry];
+                const uint32_t bytes = table.EntryBytes(keywords[k].Entry);
                 std::memcpy(out, table.Entries[keywords[k].Entry], bytes);
                 out += bytes;
                 from = at + keywords[k].Span;
@@ -829,7 +812,7 @@ inline void ConvertAsciiBlocks(char* buffer, ScanState& s, const ToolOptions& o,
         char* out = Apart ? buffer + s.WritePos : p;
         for (uint32_t k = 0; k < keywordCount; ++k) {
             std::memcpy(out + keywords[k].At, table.Entries[keywords[k].Entry],
-                        words->Bytes[keywords[k].Entry]);
+                        table.EntryBytes(keywords[k].Entry));
         }
         // The output offset of a block byte is WritePos plus its offset in
         // the block, so the last word ends at WritePos + done.

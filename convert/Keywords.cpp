@@ -226,7 +226,7 @@ struct KeywordIndex {
         // T's first run of letters: where the comparison may do anything on
         // no key of it, the entries that end inside it are the keys it
         // begins with, and the narrowing starts behind it.
-        char folded[WordIndex::kMaxLetters] = {};
+        char folded[WordIndex::kMaxLetters];
         uint32_t letters = 0;
         const unsigned char* q = p;
         for (uint32_t width; letters < WordIndex::kMaxLetters; q += width) {
@@ -414,8 +414,6 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
     x->FoldLength = c.Take<uint8_t>(count);
     x->Next = c.Take<uint8_t>(count);
-    // The folds are compared in chunks of eight bytes (WordIndex::SameLetters);
-    // the records behind them keep those reads inside the block.
     x->Folds = c.Take<uint8_t>(plainTotal);
     auto* records = c.Take<WordRecord>(count);
     auto* slotArray = c.Take<uint32_t>(slots * 2);
@@ -489,7 +487,6 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     w.Folds = x->Folds;
     w.FoldAt = x->FoldAt;
     w.FoldLength = x->FoldLength;
-    w.Bytes = x->Bytes;
     w.Prefixes = prefixArray;
     w.PrefixShift = 64 - prefixLog2;
     w.OtherLengths = 0;
@@ -628,7 +625,7 @@ WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, ui
         if (text[ascii] != '\0') copy[ascii + 1] = text[ascii + 1];
         return w.JudgeAscii(copy, ascii, entry, compare);
     }
-    char folded[WordIndex::kMaxLetters] = {};
+    char folded[WordIndex::kMaxLetters];
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint32_t letters = 0;
     for (;;) {

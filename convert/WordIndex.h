@@ -146,7 +146,6 @@ struct WordIndex {
     const uint8_t* Folds;
     const uint32_t* FoldAt;
     const uint8_t* FoldLength;
-    const uint32_t* Bytes;   // the bytes of each entry
     // Two bits, in one 64-bit word, per run of letters that a longer key
     // begins with.
     const uint64_t* Prefixes;
@@ -187,24 +186,6 @@ struct WordIndex {
         return (filter[h >> shift] & bits) == bits;
     }
 
-    // True when the `letters` folded letters at `a` and at `b` are the same.
-    // Up to sixteen letters, whole chunks of eight bytes are read (the bytes
-    // behind the letters masked off): both must be readable up to the
-    // letters rounded up to eight, as the folds of the index and the
-    // callers' buffers of kMaxLetters are.
-    static bool SameLetters(const char* a, const char* b, uint32_t letters) {
-        if (letters > 16) return std::memcmp(a, b, letters) == 0;
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        const uint64_t low = letters >= 8 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - 8 * letters);
-        if (((x ^ y) & low) != 0) return false;
-        if (letters <= 8) return true;
-        std::memcpy(&x, a + 8, 8);
-        std::memcpy(&y, b + 8, 8);
-        return ((x ^ y) & (~uint64_t{0} >> (64 - 8 * (letters - 8)))) == 0;
-    }
-
     bool IsPrefix(uint64_t h) const { return InFilter(Prefixes, PrefixShift, h); }
     const WordRecord* Find(const char* folded, uint32_t letters, uint64_t h) const {
         if (!InFilter(KeyFilter, KeyShift, h)) return nullptr;
@@ -214,8 +195,7 @@ struct WordIndex {
             if (t == 0) return nullptr;
             if (t != tag) continue;
             const WordRecord& r = Records[Slots[2 * slot + 1] - 1];
-            if (r.KeyLength == letters &&
-                SameLetters(reinterpret_cast<const char*>(Folds + FoldAt[r.KeyEntry]), folded, letters))
+            if (r.KeyLength == letters && std::memcmp(Folds + FoldAt[r.KeyEntry], folded, letters) == 0)
                 return &r;
         }
     }
@@ -301,38 +281,6 @@ struct WordIndex {
         if (!r || r->Best < 0) return WordVerdict::None;
         *entry = r->Best;
         return WordVerdict::Entry;
-    }
-
-    // True when the filters alone settle every word that no key and no
-    // key's prefix is known for: no key then has a character on its path
-    // that the comparison may do anything with.
-    bool FiltersSettle() const { return !OtherAtStart && OtherLengths == 0; }
-
-    // False when Judge is sure to say None for the word of `letters` ASCII
-    // letters (1 to 16) at `word`, followed by the byte `behind`: its key is
-    // not in the key filter and, behind a byte that may begin a character
-    // the comparison may weigh like a letter, not in the prefix filter
-    // either. Needs FiltersSettle. Made without a branch, so that many
-    // words can be sifted in a row; reads up to seven bytes behind the word.
-    bool MayTakeAscii(const char* word, uint32_t letters, unsigned char behind) const {
-        uint64_t first, second;
-        std::memcpy(&first, word, 8);
-        // The second chunk is read where it lies within the word's reach
-        // (the word's head when it has no second chunk) and then dropped.
-        std::memcpy(&second, word + (letters > 8 ? 8 : 0), 8);
-        first |= 0x2020202020202020ull;
-        second |= 0x2020202020202020ull;
-        const uint32_t firstBytes = letters < 8 ? letters : 8;
-        first &= ~uint64_t{0} >> (64 - 8 * firstBytes);
-        const uint32_t secondBytes = letters > 8 ? letters - 8 : 1;
-        second &= ~uint64_t{0} >> (64 - 8 * secondBytes);
-        uint64_t steps = Step(0, first);
-        const uint64_t both = Step(steps, second);
-        steps = letters > 8 ? both : steps;
-        const uint64_t h = Finish(steps, letters);
-        const bool mayWeigh = behind < 0x20 || behind >= 0x7F;
-        const int inKeys = InFilter(KeyFilter, KeyShift, h), inPrefixes = InFilter(Prefixes, PrefixShift, h);
-        return (inKeys | (mayWeigh & inPrefixes)) != 0;
     }
 
     // Judge for a word of `letters` ASCII letters (1 to kMaxLetters) at
