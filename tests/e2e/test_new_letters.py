@@ -77,6 +77,22 @@ class CommandLineOnlyLettersTest(unittest.TestCase):
                     self.assertEqual(r.exit_code, 0)
                     self.assertEqual(r.text.decode("cp932"), converted)
 
+    def converted_as_expected(self, text, cases):
+        """Runs the cases (name, switches, dialog actions, converted text) on
+        `text` side by side and checks that each converted cleanly to its
+        text; yields each case with its result, inside its subTest, for the
+        checks of its own."""
+        results = harness.run_many([dict(switches=switches, text=text, select=(0, 0),
+                                         dialog=actions, timeout=40)
+                                    for _, switches, actions, _ in cases])
+        for case, r in zip(cases, results):
+            with self.subTest(case[0]):
+                self.assertEqual(r.errors, [])
+                self.assertEqual(r.boxes, [])
+                self.assertEqual(r.exit_code, 0)
+                self.assertEqual(r.text.decode("cp932"), case[3])
+                yield case, r
+
     def test_headline_style(self):
         # name, switches, dialog actions, converted text
         cases = [
@@ -86,19 +102,11 @@ class CommandLineOnlyLettersTest(unittest.TestCase):
             ("headline, the dialog switched to upper case", ["/H", "/D"], "mode=0,ok",
              TITLE.decode("cp932").upper()),
         ]
-        results = harness.run_many([dict(switches=switches, text=TITLE, select=(0, 0),
-                                         dialog=actions, timeout=40)
-                                    for _, switches, actions, _ in cases])
-        for (name, _, actions, converted), r in zip(cases, results):
-            with self.subTest(name):
-                self.assertEqual(r.errors, [])
-                self.assertEqual(r.boxes, [])
-                self.assertEqual(r.exit_code, 0)
-                self.assertEqual(r.text.decode("cp932"), converted)
-                if actions:
-                    # The ini file holds the ten keys of the dialog, no more.
-                    self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
-                                     sorted(["Editmode"] + FLAG_KEYS))
+        for (_, _, actions, _), r in self.converted_as_expected(TITLE, cases):
+            if actions:
+                # The ini file holds the ten keys of the dialog, no more.
+                self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
+                                 sorted(["Editmode"] + FLAG_KEYS))
 
     def test_abbreviations(self):
         # The built-in list (no Quorvale.abr beside the tool here).
@@ -109,15 +117,8 @@ class CommandLineOnlyLettersTest(unittest.TestCase):
             ("through the dialog", ["/M:S", "/A", "/D"], "ok",
              "山田 Dr. smith saw Mr. jones. e.g. this、Prof. tanaka"),
         ]
-        results = harness.run_many([dict(switches=switches, text=text, select=(0, 0),
-                                         dialog=actions, timeout=40)
-                                    for _, switches, actions, _ in cases])
-        for (name, _, _, converted), r in zip(cases, results):
-            with self.subTest(name):
-                self.assertEqual(r.errors, [])
-                self.assertEqual(r.boxes, [])
-                self.assertEqual(r.exit_code, 0)
-                self.assertEqual(r.text.decode("cp932"), converted)
+        for _ in self.converted_as_expected(text, cases):
+            pass
 
     def test_abbreviation_file(self):
         # Quorvale.abr beside the tool replaces the built-in list: GmbH. is

@@ -113,44 +113,37 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
-// Points the engine at a fresh keyword file holding `bytes` (and forgets the
-// table and the quote marks loaded before).
-class KeywordFile {
+// Points the engine, through `SetPath`, at a fresh file holding `bytes`, and
+// forgets the tables and the quote marks loaded before (again when it goes).
+template <void (*SetPath)(const char*)>
+class EngineFile {
 public:
-    explicit KeywordFile(const std::string& bytes, const char* name = "qv_keywords.kwd")
-        : Path(TempFile(name)) {
+    EngineFile(const std::string& bytes, const char* name) : Path(TempFile(name)) {
         WriteFile(Path, bytes);
         ResetEngineStateForTests();
-        SetKeywordFilePath(Path.c_str());
+        SetPath(Path.c_str());
     }
-    ~KeywordFile() {
+    ~EngineFile() {
         ResetEngineStateForTests();
-        SetKeywordFilePath(nullptr);
+        SetPath(nullptr);
         std::remove(Path.c_str());
     }
-    KeywordFile(const KeywordFile&) = delete;
-    KeywordFile& operator=(const KeywordFile&) = delete;
+    EngineFile(const EngineFile&) = delete;
+    EngineFile& operator=(const EngineFile&) = delete;
     std::string Path;
 };
 
-// Points the engine at a fresh abbreviation file holding `bytes`; without
-// one the built-in list serves (no such file lies beside the test program).
-class AbbreviationFile {
-public:
+// A keyword file.
+struct KeywordFile : EngineFile<SetKeywordFilePath> {
+    explicit KeywordFile(const std::string& bytes, const char* name = "qv_keywords.kwd")
+        : EngineFile(bytes, name) {}
+};
+
+// An abbreviation file; without one the built-in list serves (no such file
+// lies beside the test program).
+struct AbbreviationFile : EngineFile<SetAbbreviationFilePath> {
     explicit AbbreviationFile(const std::string& bytes, const char* name = "qv_list.abr")
-        : Path(TempFile(name)) {
-        WriteFile(Path, bytes);
-        ResetEngineStateForTests();
-        SetAbbreviationFilePath(Path.c_str());
-    }
-    ~AbbreviationFile() {
-        ResetEngineStateForTests();
-        SetAbbreviationFilePath(nullptr);
-        std::remove(Path.c_str());
-    }
-    AbbreviationFile(const AbbreviationFile&) = delete;
-    AbbreviationFile& operator=(const AbbreviationFile&) = delete;
-    std::string Path;
+        : EngineFile(bytes, name) {}
 };
 
 // Switches the plain form of the pass on for its lifetime, so that a failed
