@@ -7,18 +7,11 @@
 
 constexpr const char* kAppName = "Quorvale";
 
-// The tool's own switches beyond ToolOptions: read from the command line
-// only, never stored in the ini file, and left alone by the settings dialog.
-struct ToolExtras {
-    uint8_t Preview;   // P: show the converted text with its changes before it goes back
-};
-
 struct CaseTool {
     char MessageBuffer[4096];   // the switch parser's report while its box is shown
     HostLink Link;
     ArgList Args;
     ToolOptions Options;
-    ToolExtras Extras;
 
     // Sets Options from Args; reports each unrecognised argument or letter.
     // Always true.

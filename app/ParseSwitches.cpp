@@ -15,33 +15,11 @@ int ModeForLetter(char c) {
     }
 }
 
-// The field an option letter sets (upper case) or clears (lower case), or
-// null when the letter is not an option.
-uint8_t* FlagForLetter(ToolOptions& o, ToolExtras& x, char c) {
-    switch (c) {
-        case 'D': case 'd': return &o.ShowDialog;
-        case 'I': case 'i': return &o.ProcessIndependentLetter;
-        case 'Z': case 'z': return &o.ProcessZenChar;
-        case 'W': case 'w': return &o.DistinguishingCharWidth;
-        case 'X': case 'x': return &o.ProcessCaseMixedWord;
-        case 'U': case 'u': return &o.ProcessURLString;
-        case 'L': case 'l': return &o.ProcessQuotedLine;
-        case 'K': case 'k': return &o.ProcessKeywordFile;
-        case 'E': case 'e': return &o.ConsiderQuotationAsEnglishWord;
-        case 'F': case 'f': return &o.ConsiderLfAsPunct;
-        case 'P': case 'p': return &x.Preview;
-        case 'H': case 'h': return &o.HeadlineStyle;
-        case 'A': case 'a': return &o.Abbreviations;
-        default: return nullptr;
-    }
-}
-
 }  // namespace
 
 bool CaseTool::ParseSwitches() {
     uint8_t selection = Options.Selection;
     Options = ToolOptions{};
-    Extras = ToolExtras{};
     Options.Mode = WordCaps;
     Options.Selection = selection;
 
@@ -79,9 +57,9 @@ bool CaseTool::ParseSwitches() {
             continue;
         }
         for (const char* p = arg + 1; *p != '\0'; ++p) {
-            uint8_t* flag = FlagForLetter(Options, Extras, *p);
-            if (flag) {
-                *flag = (*p >= 'A' && *p <= 'Z') ? 1 : 0;
+            const OptionRow* row = FindOptionRow(*p);
+            if (row) {
+                Options.*row->Member = (*p >= 'A' && *p <= 'Z') ? 1 : 0;
             } else {
                 ReportBadArgument(i);
                 error = true;

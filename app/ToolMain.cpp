@@ -44,11 +44,11 @@ int ToolMain(void* instance) {
                                    kAppName, kBoxError);
             } else {
                 // Only the preview needs the text as it was read.
-                char* original = tool.Extras.Preview ? tool.CopySourceText(text) : nullptr;
-                if (tool.Extras.Preview && !original) {
+                char* original = tool.Options.Preview ? tool.CopySourceText(text) : nullptr;
+                if (tool.Options.Preview && !original) {
                     PlatformMessageBox(tool.Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
                 } else if (tool.ConvertText(text) &&
-                           (!tool.Extras.Preview || tool.RunPreview(instance, original, text))) {
+                           (!tool.Options.Preview || tool.RunPreview(instance, original, text))) {
                     // 0 only when the pane took the text whole.
                     WriteResult written = tool.WriteResultText(text);
                     if (written == kWriteDone)

@@ -310,10 +310,7 @@ void SetPlainPassForTests(bool on) {
 
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
                       const char* iniPath) {
-    // The toggle mode takes words that mix cases whatever ProcessCaseMixedWord
-    // says: text typed under Caps Lock mixes cases by nature ("tHIS").
-    ToolOptions options = given;
-    if (options.Mode == Toggle) options.ProcessCaseMixedWord = 1;
+    const ToolOptions options = NormaliseOptions(given);
     uint32_t length = 0;
     // A keyword table or an abbreviation list that cannot be allocated
     // stops the conversion as a block that cannot be grown does; each is

@@ -14,9 +14,9 @@ enum EditMode : int32_t {
                         // from the command line only: the dialog does not show it
 };
 
-// The engine reads this record as a whole; ShowDialog and Selection belong to
-// the tool and mean nothing to it. The nine option flags keep this order
-// everywhere: here, in the dialog's check boxes and in the ini keys.
+// The engine reads this record as a whole; ShowDialog, Selection and Preview
+// belong to the tool and mean nothing to it. The nine option flags keep this
+// order everywhere: here, in the dialog's check boxes and in the ini keys.
 struct ToolOptions {
     EditMode Mode;
     uint8_t ShowDialog;
@@ -31,16 +31,40 @@ struct ToolOptions {
     uint8_t ConsiderQuotationAsEnglishWord;
     uint8_t ConsiderLfAsPunct;
     // Read from the command line only: neither the dialog nor the ini file
-    // knows them, and they stay as given when the dialog is OK'd. Kept
-    // behind the nine flags so that OptionFlag and the ini keys are as they
-    // were.
+    // knows them, and they stay as given when the dialog is OK'd.
     uint8_t HeadlineStyle;   // each-word mode: short function words stay lower case
     uint8_t Abbreviations;   // sentence mode: the abbreviation list's "." starts no sentence
+    uint8_t Preview;         // the tool shows the converted text before it goes back
 };
 
-constexpr int kOptionFlagCount = 9;
+// The modes an option letter acts in, one bit per EditMode.
+constexpr uint8_t ModeBit(EditMode mode) { return static_cast<uint8_t>(1u << mode); }
+constexpr uint8_t kEveryMode = ModeBit(Upper) | ModeBit(Lower) | ModeBit(WordCaps) |
+                               ModeBit(SentenceCaps) | ModeBit(Toggle);
 
-// The nine option flags by their index in the fixed order (0 to 8).
-inline uint8_t& OptionFlag(ToolOptions& options, int index) {
-    return (&options.ProcessIndependentLetter)[index];
-}
+// One option letter: the one place that names it. The switch parser, the
+// filter's usage text, the settings dialog's load and store, the ini file and
+// the fuzzer's option bits all read these rows.
+struct OptionRow {
+    char Letter;                      // upper case sets the option, lower case clears it
+    uint8_t ToolOptions::*Member;
+    const char* IniKey;               // the key the dialog stores it under; null: command line only
+    int DialogControl;                // the dialog's check box; 0: not in the dialog
+    uint8_t Modes;                    // the modes it changes the conversion in; 0: the tool's own
+    const char* Summary;              // what it does, for the filter's usage text
+};
+
+// Every option letter; the rows with an ini key come first, in the fixed
+// order of the nine flags (the record's, the check boxes', the ini keys').
+extern const OptionRow kOptionRows[];
+constexpr int kOptionRowCount = 13;
+constexpr int kStoredOptionCount = 9;
+
+// The row of a switch letter (either case), or null.
+const OptionRow* FindOptionRow(char letter);
+
+// The options as the engine acts on them: a letter outside the modes it acts
+// in is cleared, and the toggle mode takes words in mixed case whatever
+// ProcessCaseMixedWord says (text typed under Caps Lock mixes cases by
+// nature: "tHIS"). The engine calls it once at its entry.
+ToolOptions NormaliseOptions(const ToolOptions& given);

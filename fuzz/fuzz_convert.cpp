@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           WordCaps, SentenceCaps, 9};   // 9: out of range
     options.Mode = static_cast<EditMode>(kModes[first & 7]);
     unsigned flags = (first >> 3) | (second << 5);
-    for (int i = 0; i < kOptionFlagCount; ++i) OptionFlag(options, i) = (flags >> i) & 1;
-    options.HeadlineStyle = (flags >> kOptionFlagCount) & 1;
-    options.Abbreviations = (flags >> (kOptionFlagCount + 1)) & 1;
+    // One bit per option row, in the table's order (D and P included: the
+    // engine must ignore them).
+    for (int i = 0; i < kOptionRowCount; ++i) options.*kOptionRows[i].Member = (flags >> i) & 1;
 
     size_t quoteLength = r.Byte();
     bool hasIni = quoteLength != 255;

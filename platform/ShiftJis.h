@@ -37,3 +37,19 @@ inline unsigned LastThreeCharsStart(const char* text, unsigned length) {
         starts[chars++ % 3] = i;
     return chars >= 3 ? starts[chars % 3] : 0;
 }
+
+// The fold that every comparison blind to letter case and character width
+// starts from: an ASCII letter to lower case, and the full-width digits
+// (0x824F-0x8258), Latin letters (0x8260-0x8279, 0x8281-0x829A) and space
+// (0x8140) to their ASCII forms, letters in lower case. `code` is a byte
+// value or a pair's 16-bit code (lead byte high); any other code is given
+// back as it is. A comparison that folds more (the full-width full stop,
+// apostrophes) does so on top of this one.
+inline unsigned FoldLatin(unsigned code) {
+    if (code - 'A' < 26u) return code + 0x20u;
+    if (code - 0x824Fu <= 0x8258u - 0x824Fu) return '0' + (code - 0x824Fu);
+    if (code - 0x8260u <= 0x8279u - 0x8260u) return 'a' + (code - 0x8260u);
+    if (code - 0x8281u <= 0x829Au - 0x8281u) return 'a' + (code - 0x8281u);
+    if (code == 0x8140u) return ' ';
+    return code;
+}

@@ -19,12 +19,9 @@ namespace {
 
 constexpr const char kIniSection[] = "Option";
 constexpr const char kIniModeKey[] = "Editmode";
-// The flag keys, in the order of the option flags and of check boxes 1007-1015.
-constexpr const char* const kIniFlagKeys[kOptionFlagCount] = {
-    "ProcessIndependentLetter", "ProcessZenChar",   "DistinguishingCharWidth",
-    "ProcessCaseMixedWord",     "ProcessURLString", "ProcessQuotedLine",
-    "ProcessKeywordFile",       "ConsiderQuotationAsEnglishWord", "ConsiderLfAsPunct",
-};
+// The stored options are the first rows of the option table, with their ini
+// keys and check boxes.
+static_assert(IDC_OPTION_FIRST == 1007, "the check boxes are 1007-1015");
 
 constexpr DWORD kAnimationMilliseconds = 120;
 constexpr DWORD kOpenAnimation = AW_ACTIVATE | AW_CENTER;   // grow from the centre
@@ -169,16 +166,17 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
         default: Options.Mode = WordCaps; break;
         }
         if (ToolIniPath[0]) {
-            for (int k = 0; k < kOptionFlagCount; ++k) {
-                uint8_t& flag = OptionFlag(Options, k);
-                flag = GetPrivateProfileIntA(kIniSection, kIniFlagKeys[k], flag, ToolIniPath) != 0;
+            for (int k = 0; k < kStoredOptionCount; ++k) {
+                uint8_t& flag = Options.*kOptionRows[k].Member;
+                flag = GetPrivateProfileIntA(kIniSection, kOptionRows[k].IniKey, flag,
+                                             ToolIniPath) != 0;
             }
         }
 
         CheckRadioButton(dialog, IDC_MODE_FIRST, IDC_MODE_LAST, IDC_MODE_FIRST + Options.Mode);
-        for (int k = 0; k < kOptionFlagCount; ++k) {
-            CheckDlgButton(dialog, IDC_OPTION_FIRST + k,
-                           OptionFlag(Options, k) ? BST_CHECKED : BST_UNCHECKED);
+        for (int k = 0; k < kStoredOptionCount; ++k) {
+            CheckDlgButton(dialog, kOptionRows[k].DialogControl,
+                           Options.*kOptionRows[k].Member ? BST_CHECKED : BST_UNCHECKED);
         }
         UpdateOptionControls(dialog);
         return 0;
@@ -197,17 +195,19 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
             }
             Options.Mode = static_cast<EditMode>(mode);
             // Disabled boxes count too: their marks are kept and applied.
-            for (int k = 0; k < kOptionFlagCount; ++k) {
-                OptionFlag(Options, k) = IsChecked(dialog, IDC_OPTION_FIRST + k) ? 1 : 0;
+            for (int k = 0; k < kStoredOptionCount; ++k) {
+                Options.*kOptionRows[k].Member = IsChecked(dialog, kOptionRows[k].DialogControl)
+                                                     ? 1 : 0;
             }
             if (ToolIniPath[0]) {
                 // Failed writes are not reported: the conversion still runs
                 // with the chosen values.
                 const char modeText[2] = {static_cast<char>('0' + mode), '\0'};
                 WritePrivateProfileStringA(kIniSection, kIniModeKey, modeText, ToolIniPath);
-                for (int k = 0; k < kOptionFlagCount; ++k) {
-                    WritePrivateProfileStringA(kIniSection, kIniFlagKeys[k],
-                                               OptionFlag(Options, k) ? "1" : "0", ToolIniPath);
+                for (int k = 0; k < kStoredOptionCount; ++k) {
+                    WritePrivateProfileStringA(kIniSection, kOptionRows[k].IniKey,
+                                               Options.*kOptionRows[k].Member ? "1" : "0",
+                                               ToolIniPath);
                 }
             }
             if (DialogKeepsToggle) Options.Mode = Toggle;

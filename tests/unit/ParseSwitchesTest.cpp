@@ -11,7 +11,6 @@ namespace {
 
 struct Parsed {
     ToolOptions Options;
-    ToolExtras Extras;
     std::vector<TestHooks::BoxRecord> Boxes;
 };
 
@@ -22,7 +21,7 @@ Parsed Parse(const std::string& line) {
     tool.Link.HostWindow = reinterpret_cast<WindowHandle>(0x1234);
     tool.Args.SplitLine(line.c_str());
     EXPECT_TRUE(tool.ParseSwitches());
-    Parsed result{tool.Options, tool.Extras, TestHooks::Boxes()};
+    Parsed result{tool.Options, TestHooks::Boxes()};
     tool.Args.Free();
     TestHooks::Reset();
     return result;
@@ -33,8 +32,8 @@ Parsed Parse(const std::string& line) {
 std::string Flags(const ToolOptions& o) {
     std::string s(1, static_cast<char>('0' + o.ShowDialog));
     s += ' ';
-    for (int i = 0; i < kOptionFlagCount; ++i)
-        s += static_cast<char>('0' + OptionFlag(const_cast<ToolOptions&>(o), i));
+    for (int i = 0; i < kStoredOptionCount; ++i)
+        s += static_cast<char>('0' + o.*kOptionRows[i].Member);
     if (o.HeadlineStyle) s += " H";
     if (o.Abbreviations) s += " A";
     return s;
@@ -135,7 +134,7 @@ TEST(ParseSwitches, PreviewLetter) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Arguments);
         Parsed p = Parse(std::string("Quorvale.exe ") + r.Arguments);
-        EXPECT_EQ(p.Extras.Preview, r.Preview);
+        EXPECT_EQ(p.Options.Preview, r.Preview);
         EXPECT_EQ(Flags(p.Options), r.Flags);
         EXPECT_EQ(p.Boxes.size(), std::strchr(r.Arguments, 'Q') ? 1u : 0u);
     }
