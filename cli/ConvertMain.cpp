@@ -10,7 +10,6 @@
 // input). On any error nothing is written to stdout.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,7 +22,8 @@
 #include <unistd.h>
 #endif
 
-#include "app/CaseTool.h"
+#include "app/ArgList.h"
+#include "app/ParseSwitches.h"
 #include "convert/Abbreviations.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
@@ -32,13 +32,15 @@ namespace {
 
 constexpr const char kProgram[] = "quorvale-convert";
 
-constexpr const char kUsage[] =
+constexpr const char kUsageHead[] =
     "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--abbreviations FILE]\n"
     "                        [--host-ini FILE] < in.txt > out.txt\n"
-    "  SWITCH           the tool's switches: /M:U /M:L /M:C /M:S /M:T (toggle case), and\n"
-    "                   /I /Z /W /X /U /L /K /E /F, /H (headline style), /A (abbreviations)\n"
-    "                   (upper case sets an option, lower case clears it; /D and /P are\n"
-    "                   ignored)\n"
+    "  SWITCH           the tool's switches: the mode /M:U (upper case), /M:L (lower\n"
+    "                   case), /M:C (each word), /M:S (each sentence), /M:T (toggle\n"
+    "                   case), and option letters, upper case to set, lower case to\n"
+    "                   clear (the tool's own letters are accepted and ignored):\n";
+
+constexpr const char kUsageTail[] =
     "  --keywords FILE  the keyword file used with /K (default: beside this program)\n"
     "  --abbreviations FILE\n"
     "                   the abbreviation list used with /M:S /A (default: beside this\n"
@@ -47,26 +49,32 @@ constexpr const char kUsage[] =
     "                   full-width forms)\n"
     "Reads Shift_JIS text on stdin and writes the converted text to stdout.\n";
 
-CaseTool g_Tool;
-bool g_Parsing = false;
-int g_BadArguments = 0;
-int g_LastReported = -1;
+// The usage text, one line for each row of the option table.
+void PrintUsage(FILE* out) {
+    std::fputs(kUsageHead, out);
+    for (int i = 0; i < kOptionRowCount; ++i)
+        std::fprintf(out, "    /%c             %s\n", kOptionRows[i].Letter, kOptionRows[i].Summary);
+    std::fputs(kUsageTail, out);
+}
 
-// Message boxes become lines on stderr. While the switches are parsed, a box
-// reports an unrecognised argument; its text begins with the argument's index.
-// Any other box (none is shown: the engine reports by its result) goes to
-// stderr as it is.
+// The switch parser's reports: one line on stderr per argument, however many
+// of its letters are unrecognised (they come in a row).
+struct BadSwitches {
+    const ArgList* Args;
+    int32_t LastReported;
+};
+
+void PrintBadSwitch(void* context, int32_t index) {
+    auto& bad = *static_cast<BadSwitches*>(context);
+    if (index == bad.LastReported) return;
+    bad.LastReported = index;
+    std::fprintf(stderr, "%s: unrecognised switch or letter in '%s'\n", kProgram,
+                 bad.Args->Items[index]);
+}
+
+// A box of the engine or the platform layer (the engine reports by its
+// result, so none is expected) goes to stderr as it is.
 void PrintMessage(WindowHandle, const char* text, const char*, unsigned) {
-    if (g_Parsing) {
-        int index = std::atoi(text);
-        ++g_BadArguments;
-        if (index == g_LastReported) return;   // one line per argument, not per letter
-        g_LastReported = index;
-        const char* argument =
-            index > 0 && index < g_Tool.Args.Count ? g_Tool.Args.Items[index] : text;
-        std::fprintf(stderr, "%s: unrecognised switch or letter in '%s'\n", kProgram, argument);
-        return;
-    }
     std::fprintf(stderr, "%s: %s\n", kProgram, text);
 }
 
@@ -196,12 +204,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            PrintUsage(stdout);
             return 0;
         }
         if (arg == "--keywords" || arg == "--host-ini" || arg == "--abbreviations") {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a file\n%s", kProgram, argv[i], kUsage);
+                std::fprintf(stderr, "%s: %s needs a file\n", kProgram, argv[i]);
+                PrintUsage(stderr);
                 return 2;
             }
             (arg == "--keywords" ? keywords : arg == "--host-ini" ? hostIni : abbreviations) = argv[++i];
@@ -212,15 +221,17 @@ int main(int argc, char** argv) {
     }
 
     PlatformSetMessageSink(PrintMessage);
-    g_Tool.Args.SplitLine(line.c_str());
-    g_Parsing = true;
-    g_Tool.ParseSwitches();
-    g_Parsing = false;
-    if (g_BadArguments != 0) {
-        std::fputs(kUsage, stderr);
+    ArgList args{};
+    args.SplitLine(line.c_str());
+    ToolOptions options{};
+    BadSwitches bad{&args, -1};
+    const int32_t reports = ParseSwitches(args, options, PrintBadSwitch, &bad);
+    args.Free();
+    if (reports != 0) {
+        PrintUsage(stderr);
         return 2;
     }
-    g_Tool.Options.ShowDialog = 0;   // there is no dialog
+    options.ShowDialog = 0;   // there is no dialog
 
     std::string iniPath;
     if (hostIni) {
@@ -268,7 +279,7 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long long>(static_cast<const char*>(nul) - text));
         return 2;
     }
-    if (!ConvertTextBlock(heap, text, g_Tool.Options, hostIni ? iniPath.c_str() : nullptr)) {
+    if (!ConvertTextBlock(heap, text, options, hostIni ? iniPath.c_str() : nullptr)) {
         std::fprintf(stderr, "%s: not enough memory to convert the text\n", kProgram);
         return 1;
     }
@@ -278,7 +289,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(errno));
         return 1;
     }
-    g_Tool.Args.Free();
     PlatformDestroyHeap(heap);
     return 0;
 }

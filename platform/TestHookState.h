@@ -1,5 +1,7 @@
-// The state behind TestHooks.h, shared by the portable layer and the test
-// build of the Win32 layer (TestHooks.cpp). Not for use outside platform/.
+// The state behind TestHooks.h as the platform layer asks it: the portable
+// layer always, the Win32 layer in its test build. TestHooks.cpp answers it
+// with the hooks' state, or, built without QUORVALE_TEST_HOOKS, with the real
+// behaviour. Not for use outside platform/.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,18 @@
-#include "platform/TestHooks.h"
+// The state behind the test hooks, compiled two ways. With
+// QUORVALE_TEST_HOOKS (the unit tests' and the fuzzers' build of the layer)
+// it holds the hooks of TestHooks.h. Without it (the portable layer of the
+// shipped native programs: the filter, the bench) it gives the portable
+// layer its real behaviour and defines none of TestHooks.h, so a product
+// program that calls a hook does not link.
+#include "platform/TestHookState.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/TestHookState.h"
+#ifdef QUORVALE_TEST_HOOKS
+
+#include "platform/TestHooks.h"
 
 namespace TestHooks {
 
@@ -85,6 +94,30 @@ const char* CommandLineOverride() { return g_HasCommandLine ? g_CommandLine.c_st
 const char* ExecutablePathOverride() {
     return g_HasExecutablePath ? g_ExecutablePath.c_str() : nullptr;
 }
+
+}  // namespace TestHooks
+
+#else
+
+namespace TestHooks {
+
+bool AllocationFailsNow() { return false; }
+
+// A program without a message sink has no display to show a box on: the
+// box goes to stderr.
+void RecordBox(void*, const char* text, const char* caption, unsigned) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+}
+
+const char* CommandLineOverride() { return nullptr; }
+const char* ExecutablePathOverride() { return nullptr; }
+const std::string* FileOverride(const char*) { return nullptr; }
+
+}  // namespace TestHooks
+
+#endif
+
+namespace TestHooks {
 
 uint32_t CopyCut(const char* text, char* out, uint32_t size) {
     size_t length = std::strlen(text);

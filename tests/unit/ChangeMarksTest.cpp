@@ -1,4 +1,4 @@
-#include "app/ChangeMarks.h"
+#include "convert/ChangeMarks.h"
 
 #include <gtest/gtest.h>
 
