@@ -1,5 +1,6 @@
-// The preview: a modal window, owned by the host's main window, that shows
-// the converted text with every changed word marked before it goes back.
+// The preview: a modal window, owned by the window it is given (the host's
+// main window, for the tool), that shows the converted text with every
+// changed word marked before it goes back.
 // 変換 (OK, Enter) confirms; ｷｬﾝｾﾙ, Escape and the close box cancel. F3 and
 // Shift+F3 (or the buttons) move to the next and the previous change.
 //

@@ -72,6 +72,22 @@ TEST(ChangeMarks, Table) {
     }
 }
 
+// A keyword written over half-width kana (ﾃﾞｰﾀ as データ) with more of the
+// same kana behind it: the first two of those agree at once with the
+// original's start, so a walk that resumed on two agreeing characters would
+// resume inside the keyword and mark the unchanged word behind it as well.
+TEST(ChangeMarks, ResumesOnlyWhereFourCharactersAgree) {
+    const MarkCase cases[] = {
+        {"\xC3\xDE\xB0\xC0\xC3\xDE" "ab", "\x83\x66\x81\x5B\x83\x5E\xC3\xDE" "ab", "0-6"},
+        {"\xC3\xDE\xB0\xC0\xC3\xDE\xB0 ab", "\x83\x66\x81\x5B\x83\x5E\xC3\xDE\xB0 ab", "0-6"},
+        {"\xC3\xDE\xB0\xC0 \xC3\xDE xyz", "\x83\x66\x81\x5B\x83\x5E \xC3\xDE xyz", "0-6"},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.Marks);
+        EXPECT_EQ(MarksOf(c.Original, c.Converted), c.Marks);
+    }
+}
+
 // Random texts of letters, blanks, Japanese and punctuation with random
 // letters in the other case: every range lies on character boundaries, in
 // order, holds a changed byte, and every changed byte lies in a range that
