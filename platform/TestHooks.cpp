@@ -1,18 +1,10 @@
-// The state behind the test hooks, compiled two ways. With
-// QUORVALE_TEST_HOOKS (the unit tests' and the fuzzers' build of the layer)
-// it holds the hooks of TestHooks.h. Without it (the portable layer of the
-// shipped native programs: the filter, the bench) it gives the portable
-// layer its real behaviour and defines none of TestHooks.h, so a product
-// program that calls a hook does not link.
-#include "platform/TestHookState.h"
+// The hooks' state: linked into the test build of the platform layer only
+// (qv_platform_testable), whose sources are compiled with QUORVALE_TEST_HOOKS.
+#include "platform/TestHooks.h"
 
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
 
-#ifdef QUORVALE_TEST_HOOKS
-
-#include "platform/TestHooks.h"
+#include "platform/TestHookState.h"
 
 namespace TestHooks {
 
@@ -93,38 +85,6 @@ const char* CommandLineOverride() { return g_HasCommandLine ? g_CommandLine.c_st
 
 const char* ExecutablePathOverride() {
     return g_HasExecutablePath ? g_ExecutablePath.c_str() : nullptr;
-}
-
-}  // namespace TestHooks
-
-#else
-
-namespace TestHooks {
-
-bool AllocationFailsNow() { return false; }
-
-// A program without a message sink has no display to show a box on: the
-// box goes to stderr.
-void RecordBox(void*, const char* text, const char* caption, unsigned) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-}
-
-const char* CommandLineOverride() { return nullptr; }
-const char* ExecutablePathOverride() { return nullptr; }
-const std::string* FileOverride(const char*) { return nullptr; }
-
-}  // namespace TestHooks
-
-#endif
-
-namespace TestHooks {
-
-uint32_t CopyCut(const char* text, char* out, uint32_t size) {
-    size_t length = std::strlen(text);
-    uint32_t n = length < size - 1 ? static_cast<uint32_t>(length) : size - 1;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-    return n;
 }
 
 }  // namespace TestHooks
