@@ -36,16 +36,15 @@ char ToolIniPath[kPathBufferSize];
 struct SettingsRun {
     ToolOptions* Options;
     HWND Owner;
+    // True when the dialog was opened with the toggle mode from the command
+    // line. The dialog does not show that mode: it shows and stores one of
+    // its own four, and the toggle mode applies again once it is OK'd.
+    bool KeepsToggle;
 };
 
-// The running dialog's, from WM_INITDIALOG until the dialog has ended. Only
-// one settings dialog exists at a time.
+// The run of the dialog on screen, from WM_INITDIALOG until the dialog has
+// ended. Only one settings dialog exists at a time.
 SettingsRun* DialogRun = nullptr;
-
-// True while the running dialog was opened with the toggle mode from the
-// command line. The dialog does not show that mode: it shows and stores one
-// of its own four, and the toggle mode applies again once it is OK'd.
-bool DialogKeepsToggle = false;
 
 // Fills ToolIniPath. A path that GetModuleFileNameA had to cut is refused
 // rather than turned into the name of some other file.
@@ -126,7 +125,7 @@ intptr_t HandleSettingsMessage(SettingsRun& run, HWND dialog, UINT message, WPAR
         CenterWindowOver(dialog, run.Owner, true);
 
         FormToolIniPath();
-        DialogKeepsToggle = options.Mode == Toggle;
+        run.KeepsToggle = options.Mode == Toggle;
         // A stored or given mode that the dialog does not show opens as
         // each-word capitals, so a radio button is always selected.
         int shown = options.Mode;
@@ -184,7 +183,7 @@ intptr_t HandleSettingsMessage(SettingsRun& run, HWND dialog, UINT message, WPAR
                                                ToolIniPath);
                 }
             }
-            if (DialogKeepsToggle) options.Mode = Toggle;
+            if (run.KeepsToggle) options.Mode = Toggle;
             AnimateDialog(dialog, kAnimationMilliseconds, kCloseAnimation);
             return 1;
         }
@@ -225,7 +224,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 UserAnswer RunSettingsDialog(ToolOptions& options, HWND owner, HINSTANCE instance) {
-    SettingsRun run{&options, owner};
+    SettingsRun run{&options, owner, false};
     INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
                                      SettingsDialogProc, reinterpret_cast<LPARAM>(&run));
     DialogRun = nullptr;
