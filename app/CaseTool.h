@@ -5,40 +5,41 @@
 #include "convert/ToolOptions.h"
 #include "host/HostLink.h"
 
-constexpr const char* kAppName = "Quorvale";
-
+// The driver's record: the host link, the split command line and the
+// options, and the steps of the invocation that ToolMain runs in order. The
+// switch parser, the settings dialog and the preview are free functions of
+// their own (ParseSwitches.h, ui/); the members here hand them what they
+// need and turn their answers into the tool's boxes.
 struct CaseTool {
     char MessageBuffer[4096];   // the switch parser's report while its box is shown
     HostLink Link;
     ArgList Args;
     ToolOptions Options;
 
-    // Sets Options from Args; reports each unrecognised argument or letter.
-    // Always true.
-    bool ParseSwitches();
+    // Sets Options from Args (ParseSwitches.h), with one box for each report
+    // of the parser, in order.
+    void ParseSwitches();
     // Formats the report for argument `index` into MessageBuffer and shows it.
     void ReportBadArgument(int index);
 
-    // Runs the settings dialog; 2 when it was cancelled, closed or could not
-    // be created.
+    // Runs the settings dialog over Options, owned by the host's window: 1
+    // after OK, with the user's choice in Options; 2 when it was cancelled,
+    // closed or could not be created (then after a box that says so).
     intptr_t RunSettingsDialog(void* instance);
-    // One message of the settings dialog: 0 to go on, 1 to end it with OK,
-    // 2 to end it with Cancel.
-    intptr_t HandleSettingsMessage(void* dialog, unsigned message, uintptr_t wParam,
-                                   intptr_t lParam);
 
     // The text to convert (a block of Link.Heap), or null; sets Options.Selection.
     char* ReadSourceText();
     // Converts the text block in place (ConvertTextBlock with the link's heap
     // and ini path); the reference follows the block when it moves. False
-    // only when the work buffer could not be grown, after a box that says so.
+    // only when memory ran out, after a box that says so.
     bool ConvertText(char*& text);
     // A copy of the text block in Link.Heap, for the preview to compare
     // with; null when no memory could be had.
     char* CopySourceText(const char* text);
-    // Shows the converted text with every changed word marked; true when the
-    // user confirmed it (変換); false when the user cancelled or closed the
-    // window, or when it could not be shown (then after a box).
+    // Shows the converted text with every changed word marked, owned by the
+    // host's window; true when the user confirmed it (変換); false when the
+    // user cancelled or closed the window, or when it could not be shown
+    // (then after a box that says why).
     bool RunPreview(void* instance, const char* original, const char* converted);
     // Hands the converted text to the host in place of what was read.
     WriteResult WriteResultText(char* text);

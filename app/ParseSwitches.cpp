@@ -1,5 +1,4 @@
-#include "app/CaseTool.h"
-#include "app/Texts.h"
+#include "app/ParseSwitches.h"
 
 namespace {
 
@@ -15,62 +14,56 @@ int ModeForLetter(char c) {
     }
 }
 
+// One report of argument `index`.
+struct Reports {
+    BadArgumentFunction Bad;
+    void* Context;
+    int32_t Count;
+
+    void Add(int32_t index) {
+        ++Count;
+        if (Bad) Bad(Context, index);
+    }
+};
+
 }  // namespace
 
-bool CaseTool::ParseSwitches() {
-    uint8_t selection = Options.Selection;
-    Options = ToolOptions{};
-    Options.Mode = WordCaps;
-    Options.Selection = selection;
+int32_t ParseSwitches(const ArgList& args, ToolOptions& options, BadArgumentFunction bad,
+                      void* context) {
+    const uint8_t selection = options.Selection;
+    options = ToolOptions{};
+    options.Mode = WordCaps;
+    options.Selection = selection;
 
-    if (Args.Count <= 1) {
-        Options.ShowDialog = 1;
-        return true;
-    }
-
+    Reports reports{bad, context, 0};
     bool given = false;
-    bool error = false;
-    for (int i = 1; i < Args.Count; ++i) {
-        const char* arg = Args.Items[i];
+    for (int32_t i = 1; i < args.Count; ++i) {
+        const char* arg = args.Items[i];
         if (arg[0] == '\0') continue;
         given = true;
         if (arg[0] != '/' || arg[1] == '\0') {
-            ReportBadArgument(i);
-            error = true;
+            reports.Add(i);
             continue;
         }
         if (arg[2] == ':') {
             if (arg[1] != 'M' && arg[1] != 'm') {
-                ReportBadArgument(i);
-                error = true;
+                reports.Add(i);
                 continue;
             }
             for (const char* p = arg + 3; *p != '\0'; ++p) {
-                int mode = ModeForLetter(*p);
-                if (mode >= 0) {
-                    Options.Mode = static_cast<EditMode>(mode);
-                } else {
-                    ReportBadArgument(i);
-                    error = true;
-                }
+                const int mode = ModeForLetter(*p);
+                if (mode >= 0) options.Mode = static_cast<EditMode>(mode);
+                else reports.Add(i);
             }
             continue;
         }
         for (const char* p = arg + 1; *p != '\0'; ++p) {
-            const OptionRow* row = FindOptionRow(*p);
-            if (row) {
-                Options.*row->Member = (*p >= 'A' && *p <= 'Z') ? 1 : 0;
-            } else {
-                ReportBadArgument(i);
-                error = true;
-            }
+            if (const OptionRow* row = FindOptionRow(*p))
+                options.*row->Member = (*p >= 'A' && *p <= 'Z') ? 1 : 0;
+            else
+                reports.Add(i);
         }
     }
-    if (!given || error) Options.ShowDialog = 1;
-    return true;
-}
-
-void CaseTool::ReportBadArgument(int index) {
-    PlatformFormat(MessageBuffer, kTextBadArgument, index, Args.Items[index]);
-    PlatformMessageBox(Link.HostWindow, MessageBuffer, kAppName, kBoxError);
+    if (!given || reports.Count != 0) options.ShowDialog = 1;
+    return reports.Count;
 }

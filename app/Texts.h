@@ -1,7 +1,9 @@
-// The tool's own message texts, in Shift_JIS (code page 932). Kept as byte
+// The driver's message texts, in Shift_JIS (code page 932). Kept as byte
 // escapes so that the source file stays plain ASCII; the Japanese reading of
 // each is beside it.
 #pragma once
+
+#include "ui/Texts.h"   // kAppName, the caption of every box
 
 // An unrecognised argument: its index from 1 and the whole argument.
 // %d 番目の引数が認識できません： '%s'
@@ -23,16 +25,10 @@ constexpr const char kTextReadFailed[] =
 constexpr const char kTextNoMemory[] =
     "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
 
-// The settings dialog's OK with no mode chosen.
-// 「変換種別」 を指定してください。
-constexpr const char kTextChooseMode[] =
-    "\x81u\x95\xCF\x8A\xB7\x8E\xED\x95\xCA\x81v \x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
-
 // The settings dialog could not be created.
 // ダイアログの起動に失敗しました。
 constexpr const char kTextDialogFailed[] =
     "\x83_\x83" "C\x83" "A\x83\x8D\x83O\x82\xCC\x8BN\x93\xAE\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
-
 
 // The pane did not take the converted text whole; what was written is undone.
 // テキストの書き戻しに失敗しました。元のテキストはそのままです。
@@ -43,19 +39,3 @@ constexpr const char kTextWriteFailed[] =
 // テキストを元に戻せませんでした。Wrenlow で内容を確認してください。
 constexpr const char kTextNotRestored[] =
     "\x83" "e\x83L\x83X\x83g\x82\xF0\x8C\xB3\x82\xC9\x96\xDF\x82\xB9\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "BWrenlow \x82\xC5\x93\xE0\x97" "e\x82\xF0\x8Am\x94" "F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
-
-// The preview's count line: the number of words the conversion changes.
-// %d 語を変更します。
-constexpr const char kTextPreviewCount[] =
-    "%d \x8C\xEA\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-
-// The count line when only the first changes could be marked: all of them,
-// then how many are marked.
-// %d 語を変更します。印は先頭の %d 語にだけ付いています。
-constexpr const char kTextPreviewCountPart[] =
-    "%d \x8C\xEA\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B\x88\xF3\x82\xCD\x90\xE6\x93\xAA\x82\xCC %d \x8C\xEA\x82\xC9\x82\xBE\x82\xAF\x95t\x82\xA2\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81" "B";
-
-// The count line when the conversion changes nothing.
-// 変更する語はありません。
-constexpr const char kTextPreviewNone[] =
-    "\x95\xCF\x8DX\x82\xB7\x82\xE9\x8C\xEA\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";

@@ -14,13 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/CaseTool.h"
+#include "app/ParseSwitches.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 
 namespace {
-
-CaseTool g_Tool;
 
 void PrintMessage(WindowHandle, const char* text, const char*, unsigned) {
     std::fprintf(stderr, "quorvale-passtime: %s\n", text);
@@ -43,9 +41,15 @@ int main(int argc, char** argv) {
         line += argv[i];
     }
     PlatformSetMessageSink(PrintMessage);
-    g_Tool.Args.SplitLine(line.c_str());
-    g_Tool.ParseSwitches();
-    g_Tool.Options.ShowDialog = 0;
+    ArgList args{};
+    args.SplitLine(line.c_str());
+    ToolOptions options{};
+    const int32_t reports = ParseSwitches(args, options, nullptr, nullptr);
+    args.Free();
+    if (reports != 0) {
+        std::fputs("quorvale-passtime: unrecognised switch or letter\n", stderr);
+        return 2;
+    }
 
     HeapHandle heap = PlatformCreateHeap();
     uint32_t size = 0;
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
         std::memcpy(text, source, size);
         text[size] = '\0';
         const auto start = std::chrono::steady_clock::now();
-        const bool done = ConvertTextBlock(heap, text, g_Tool.Options, nullptr);
+        const bool done = ConvertTextBlock(heap, text, options, nullptr);
         const auto stop = std::chrono::steady_clock::now();
         if (!done) return 1;
         ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());

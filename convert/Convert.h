@@ -10,13 +10,15 @@
 // `options`. The block is grown to 4L+10 bytes for a text of L bytes (see
 // WorkBuffer.h); `text` follows it when it moves, and the result stands
 // NUL-terminated at its start. `iniPath` is the host's ini file: its key
-// "Inyouhu" in section "Option" gives the quote marks, read at the first line
+// kQuoteMarksKey in section kIniSection gives the quote marks, read at the first line
 // start that needs them and kept for the rest of the process (a later path
 // is not read); null gives the default marks > ＞ | ｜ : ：. False only when
 // memory ran out: the block could not be grown, or, with ProcessKeywordFile,
 // the keyword table could not be allocated, or, with Abbreviations in
 // sentence mode, the abbreviation list. The text is then unconverted
 // (the block may have grown), and nothing has been reported.
+constexpr const char kQuoteMarksKey[] = "Inyouhu";
+
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options,
                       const char* iniPath);
 

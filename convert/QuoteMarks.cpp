@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/CharClass.h"
+#include "convert/Convert.h"
 #include "convert/Pass.h"
 #include "platform/Platform.h"
 
@@ -26,7 +27,7 @@ void LoadQuoteMarks(const char* iniPath) {
     g_QuoteListLoaded = true;
     std::memset(g_QuoteList, 0, sizeof g_QuoteList);
     if (iniPath) {
-        PlatformProfileString("Option", "Inyouhu", kDefaultQuoteMarks, g_QuoteList,
+        PlatformProfileString(kIniSection, kQuoteMarksKey, kDefaultQuoteMarks, g_QuoteList,
                               kQuoteListSize, iniPath);
     } else {
         std::memcpy(g_QuoteList, kDefaultQuoteMarks, sizeof kDefaultQuoteMarks);

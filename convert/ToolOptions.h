@@ -20,7 +20,7 @@ enum EditMode : int32_t {
 struct ToolOptions {
     EditMode Mode;
     uint8_t ShowDialog;
-    uint8_t Selection;                       // set by CaseTool::ReadSourceText
+    uint8_t Selection;                       // set by the tool when it reads the text
     uint8_t ProcessIndependentLetter;
     uint8_t ProcessZenChar;
     uint8_t DistinguishingCharWidth;
@@ -36,6 +36,13 @@ struct ToolOptions {
     uint8_t Abbreviations;   // sentence mode: the abbreviation list's "." starts no sentence
     uint8_t Preview;         // the tool shows the converted text before it goes back
 };
+
+// The section of both ini files the system reads: the tool's own beside its
+// executable (the mode under kIniModeKey, the stored options under their
+// rows' IniKey, written by the settings dialog) and the host's (the quote
+// marks, kQuoteMarksKey in Convert.h).
+constexpr const char kIniSection[] = "Option";
+constexpr const char kIniModeKey[] = "Editmode";
 
 // The modes an option letter acts in, one bit per EditMode.
 constexpr uint8_t ModeBit(EditMode mode) { return static_cast<uint8_t>(1u << mode); }

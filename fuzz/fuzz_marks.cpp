@@ -4,7 +4,7 @@
 // text lies in a block of its exact size, its NUL included, so that ASan sees
 // any read past it. The ranges lie in order, apart, inside the second text,
 // begin and end on its characters, and no more are kept than counted.
-#include "app/ChangeMarks.h"
+#include "convert/ChangeMarks.h"
 #include "convert/CharClass.h"
 
 #include <cstdlib>

@@ -45,8 +45,7 @@ inline void FormatMapName(char (&out)[kMapNameSize], const void* window) {
 constexpr uint32_t kVersionSelState = 0x00480006;   // 0.72.0.6
 constexpr uint32_t kVersionTextMap = 0x00490001;    // 0.73.0.1
 
-// The host's ini file: the quote marks.
-constexpr const char kIniSection[] = "Option";
-constexpr const char kQuoteMarksKey[] = "Inyouhu";
+// The host's ini file gives the quote marks; the engine alone reads it, and
+// convert/Convert.h names its section and key.
 
 }  // namespace HostContract

@@ -1,6 +1,7 @@
 // The link to the host editor for one invocation. The record itself is plain
-// and portable (the engine reads its heap, window and ini path); its
-// operations talk to the host's windows and exist in the Win32 build only.
+// and portable (the driver hands its heap and ini path to the engine and its
+// window to the tool's boxes and windows); its operations talk to the host's
+// windows and exist in the Win32 build only.
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,13 @@
-// Small Win32 helpers of the host link: typed look-up of optional functions
-// and guards that close handles on every path.
+// Small Win32 helpers of the host link: guards that close handles on every
+// path, the window text length, and (from the platform layer) the typed
+// look-up of optional functions.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
-// A function of `module` by name as the given pointer type, or null. The
-// detour through void (*)() keeps the cast from FARPROC free of warnings.
-template <typename Function>
-Function LookUpFunction(HMODULE module, const char* name) {
-    if (!module) return nullptr;
-    FARPROC proc = GetProcAddress(module, name);
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
-}
+#include "platform/LookUpFunction.h"
 
 // Closes a kernel handle (null and INVALID_HANDLE_VALUE are no handle).
 struct ScopedHandle {

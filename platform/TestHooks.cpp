@@ -1,7 +1,8 @@
+// The hooks' state: linked into the test build of the platform layer only
+// (qv_platform_testable), whose sources are compiled with QUORVALE_TEST_HOOKS.
 #include "platform/TestHooks.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "platform/TestHookState.h"
 
@@ -84,14 +85,6 @@ const char* CommandLineOverride() { return g_HasCommandLine ? g_CommandLine.c_st
 
 const char* ExecutablePathOverride() {
     return g_HasExecutablePath ? g_ExecutablePath.c_str() : nullptr;
-}
-
-uint32_t CopyCut(const char* text, char* out, uint32_t size) {
-    size_t length = std::strlen(text);
-    uint32_t n = length < size - 1 ? static_cast<uint32_t>(length) : size - 1;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-    return n;
 }
 
 }  // namespace TestHooks

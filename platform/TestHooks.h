@@ -1,5 +1,5 @@
-// Test hooks of the platform layer. Present in the portable build and in the
-// test build of the Win32 layer, never in the shipped executable.
+// Test hooks of the platform layer: only in its test build
+// (qv_platform_testable, natively and for Win32), never in a shipped program.
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,6 @@ struct PaneState {
 
 PaneSettings g_Settings;
 HFONT g_Font = nullptr;
-constexpr char kPaneClass[] = "TEditor";
 
 PaneState* StateOf(HWND pane) {
     return reinterpret_cast<PaneState*>(GetWindowLongPtrA(pane, GWLP_USERDATA));
@@ -516,8 +515,7 @@ bool RegisterEditorPane(HINSTANCE instance, const PaneSettings& settings) {
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kPaneClass;
-    static_assert(sizeof(kPaneClass) == sizeof(HostContract::kEditorClass), "pane class");
+    wc.lpszClassName = HostContract::kEditorClass;
     return RegisterClassA(&wc) != 0;
 }
 

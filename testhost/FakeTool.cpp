@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/ToolOptions.h"
 #include "host/HostContract.h"
 #include "platform/ShiftJis.h"
 #include "testhost/TestOutput.h"
@@ -200,12 +201,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
         DWORD n = GetModuleFileNameA(nullptr, g_IniPath, MAX_PATH);
         if (n >= 3) std::memcpy(g_IniPath + n - 3, "ini", 3);
-        int mode = static_cast<int>(GetPrivateProfileIntA("Option", "Editmode", 2, g_IniPath));
+        int mode = static_cast<int>(GetPrivateProfileIntA(kIniSection, kIniModeKey, 2, g_IniPath));
         if (mode < 0 || mode > 3) mode = 2;
         if (!g_NoMode) CheckDlgButton(dialog, kRadioFirst + mode, BST_CHECKED);
         for (int k = 0; k < 9; ++k)
             CheckDlgButton(dialog, kCheckFirst + k,
-                           GetPrivateProfileIntA("Option", kFlagKeys[k], 0, g_IniPath) ? BST_CHECKED
+                           GetPrivateProfileIntA(kIniSection, kFlagKeys[k], 0, g_IniPath) ? BST_CHECKED
                                                                                       : BST_UNCHECKED);
         UpdateControls(dialog);
         return FALSE;
@@ -222,10 +223,10 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             }
             char value[8];
             std::snprintf(value, sizeof value, "%d", mode);
-            WritePrivateProfileStringA("Option", "Editmode", value, g_IniPath);
+            WritePrivateProfileStringA(kIniSection, kIniModeKey, value, g_IniPath);
             for (int k = 0; k < 9; ++k)
                 WritePrivateProfileStringA(
-                    "Option", kFlagKeys[k],
+                    kIniSection, kFlagKeys[k],
                     IsDlgButtonChecked(dialog, kCheckFirst + k) == BST_CHECKED ? "1" : "0", g_IniPath);
             EndDialog(dialog, 1);
         } else if (id == IDCANCEL) {

@@ -1,5 +1,6 @@
-// The preview: a modal window, owned by the host's main window, that shows
-// the converted text with every changed word marked before it goes back.
+// The preview: a modal window, owned by the window it is given (the host's
+// main window, for the tool), that shows the converted text with every
+// changed word marked before it goes back.
 // 変換 (OK, Enter) confirms; ｷｬﾝｾﾙ, Escape and the close box cancel. F3 and
 // Shift+F3 (or the buttons) move to the next and the previous change.
 //
@@ -14,11 +15,11 @@
 
 #include <cstring>
 
-#include "app/CaseTool.h"
-#include "app/ChangeMarks.h"
-#include "app/Texts.h"
+#include "convert/ChangeMarks.h"
 #include "convert/CharClass.h"
+#include "platform/Platform.h"
 #include "ui/PreviewWindow.h"
+#include "ui/Texts.h"
 #include "ui/WindowPlacement.h"
 #include "ui/resource.h"
 
@@ -559,30 +560,21 @@ INT_PTR CALLBACK PreviewDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-char* CaseTool::CopySourceText(const char* text) {
-    uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
-    char* copy = static_cast<char*>(PlatformAlloc(Link.Heap, size));
-    if (copy) std::memcpy(copy, text, size);
-    return copy;
-}
-
-bool CaseTool::RunPreview(void* instance, const char* original, const char* converted) {
+UserAnswer RunPreview(HeapHandle heap, const char* original, const char* converted, HWND owner,
+                      HINSTANCE module) {
     static Preview preview;
     preview = Preview{};
     Preview& p = preview;
     p.Text = converted;
     p.Length = static_cast<uint32_t>(std::strlen(converted));
     p.Current = -1;
-    p.Marks.Heap = Link.Heap;
+    p.Marks.Heap = heap;
     p.Marks.Find(original, static_cast<uint32_t>(std::strlen(original)), converted, p.Length);
-    if (!FindLines(p, Link.Heap)) {
+    if (!FindLines(p, heap)) {
         p.Marks.Free();
-        PlatformMessageBox(Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
-        return false;
+        return kAnswerNoMemory;
     }
 
-    HINSTANCE module = static_cast<HINSTANCE>(instance);
-    HWND owner = static_cast<HWND>(Link.HostWindow);
     g_Preview = &p;
     HWND dialog = nullptr;
     if (RegisterView(module))
@@ -591,10 +583,8 @@ bool CaseTool::RunPreview(void* instance, const char* original, const char* conv
     if (!dialog) {
         g_Preview = nullptr;
         p.Marks.Free();
-        PlatformFree(Link.Heap, p.LineStarts);
-        // ダイアログの起動に失敗しました。
-        PlatformMessageBox(Link.HostWindow, kTextDialogFailed, kAppName, kBoxInformation);
-        return false;
+        PlatformFree(heap, p.LineStarts);
+        return kAnswerNotShown;
     }
 
     // Modal: the owner takes no input while the preview is open. The loop
@@ -626,8 +616,8 @@ bool CaseTool::RunPreview(void* instance, const char* original, const char* conv
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     if (IsWindow(dialog)) DestroyWindow(dialog);
     g_Preview = nullptr;
-    const bool confirmed = p.Result == 1;
+    const UserAnswer answer = p.Result == 1 ? kAnswerConfirmed : kAnswerCancelled;
     p.Marks.Free();
-    PlatformFree(Link.Heap, p.LineStarts);
-    return confirmed;
+    PlatformFree(heap, p.LineStarts);
+    return answer;
 }

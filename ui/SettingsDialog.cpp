@@ -7,18 +7,16 @@
 
 #include <cstring>
 
-#include "app/CaseTool.h"
-#include "app/Texts.h"
-#include "host/Win32Helpers.h"
+#include "platform/LookUpFunction.h"
+#include "platform/Platform.h"
 #include "platform/ShiftJis.h"
 #include "ui/SettingsDialog.h"
+#include "ui/Texts.h"
 #include "ui/WindowPlacement.h"
 #include "ui/resource.h"
 
 namespace {
 
-constexpr const char kIniSection[] = "Option";
-constexpr const char kIniModeKey[] = "Editmode";
 // The stored options are the first rows of the option table, with their ini
 // keys and check boxes.
 static_assert(IDC_OPTION_FIRST == 1007, "the check boxes are 1007-1015");
@@ -33,14 +31,20 @@ constexpr DWORD kCloseAnimation = AW_HIDE | AW_CENTER;      // shrink into the c
 // written.
 char ToolIniPath[kPathBufferSize];
 
-// The CaseTool of the running dialog, from WM_INITDIALOG until the dialog
-// has ended. Only one settings dialog exists at a time.
-CaseTool* DialogTool = nullptr;
+// What a running dialog works on: the options it shows and sets, and the
+// window it is placed over.
+struct SettingsRun {
+    ToolOptions* Options;
+    HWND Owner;
+    // True when the dialog was opened with the toggle mode from the command
+    // line. The dialog does not show that mode: it shows and stores one of
+    // its own four, and the toggle mode applies again once it is OK'd.
+    bool KeepsToggle;
+};
 
-// True while the running dialog was opened with the toggle mode from the
-// command line. The dialog does not show that mode: it shows and stores one
-// of its own four, and the toggle mode applies again once it is OK'd.
-bool DialogKeepsToggle = false;
+// The run of the dialog on screen, from WM_INITDIALOG until the dialog has
+// ended. Only one settings dialog exists at a time.
+SettingsRun* DialogRun = nullptr;
 
 // Fills ToolIniPath. A path that GetModuleFileNameA had to cut is refused
 // rather than turned into the name of some other file.
@@ -109,74 +113,43 @@ void AnimateDialog(HWND window, DWORD milliseconds, DWORD flags) {
     playing = false;
 }
 
-}  // namespace
-
-// Hands every message to the CaseTool kept on WM_INITDIALOG and ends the
-// dialog when it asks. The dialog manager sends some messages (WM_SETFONT
-// among them) before WM_INITDIALOG; they find no CaseTool yet and go to the
-// default handling. Always FALSE, WM_INITDIALOG included, so the dialog
-// manager does its default work for every message.
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) DialogTool = reinterpret_cast<CaseTool*>(lParam);
-    if (!DialogTool) return FALSE;
-    intptr_t result = DialogTool->HandleSettingsMessage(dialog, message, wParam, lParam);
-    if (result == 1 || result == 2) EndDialog(dialog, result);
-    return FALSE;
-}
-
-intptr_t CaseTool::RunSettingsDialog(void* instance) {
-    INT_PTR result = DialogBoxParamA(static_cast<HINSTANCE>(instance),
-                                     MAKEINTRESOURCEA(IDD_SETTINGS),
-                                     static_cast<HWND>(Link.HostWindow), SettingsDialogProc,
-                                     reinterpret_cast<LPARAM>(this));
-    DialogTool = nullptr;
-    // -1: the dialog could not be created; 0: the owner window was no
-    // window (the host has gone). Either way the user confirmed nothing, so
-    // nothing may be converted.
-    if (result == -1 || result == 0) {
-        // ダイアログの起動に失敗しました。
-        PlatformMessageBox(Link.HostWindow, kTextDialogFailed, kAppName, kBoxInformation);
-        return 2;
-    }
-    return result;
-}
-
-intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr_t wParam,
-                                         intptr_t) {
-    HWND dialog = static_cast<HWND>(window);
+// One message of the running dialog: 0 to go on, 1 to end it with OK, 2 to
+// end it with Cancel.
+intptr_t HandleSettingsMessage(SettingsRun& run, HWND dialog, UINT message, WPARAM wParam) {
+    ToolOptions& options = *run.Options;
     switch (message) {
     case WM_INITDIALOG: {
         HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
         HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUORVALE));
         SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(icon)));
-        CenterWindowOver(dialog, static_cast<HWND>(Link.HostWindow), true);
+        CenterWindowOver(dialog, run.Owner, true);
 
         FormToolIniPath();
-        DialogKeepsToggle = Options.Mode == Toggle;
+        run.KeepsToggle = options.Mode == Toggle;
         // A stored or given mode that the dialog does not show opens as
         // each-word capitals, so a radio button is always selected.
-        int shown = Options.Mode;
+        int shown = options.Mode;
         if (ToolIniPath[0])
             shown = static_cast<int>(
-                GetPrivateProfileIntA(kIniSection, kIniModeKey, Options.Mode, ToolIniPath));
+                GetPrivateProfileIntA(kIniSection, kIniModeKey, options.Mode, ToolIniPath));
         switch (shown) {
-        case Upper: Options.Mode = Upper; break;
-        case Lower: Options.Mode = Lower; break;
-        case SentenceCaps: Options.Mode = SentenceCaps; break;
-        default: Options.Mode = WordCaps; break;
+        case Upper: options.Mode = Upper; break;
+        case Lower: options.Mode = Lower; break;
+        case SentenceCaps: options.Mode = SentenceCaps; break;
+        default: options.Mode = WordCaps; break;
         }
         if (ToolIniPath[0]) {
             for (int k = 0; k < kStoredOptionCount; ++k) {
-                uint8_t& flag = Options.*kOptionRows[k].Member;
+                uint8_t& flag = options.*kOptionRows[k].Member;
                 flag = GetPrivateProfileIntA(kIniSection, kOptionRows[k].IniKey, flag,
                                              ToolIniPath) != 0;
             }
         }
 
-        CheckRadioButton(dialog, IDC_MODE_FIRST, IDC_MODE_LAST, IDC_MODE_FIRST + Options.Mode);
+        CheckRadioButton(dialog, IDC_MODE_FIRST, IDC_MODE_LAST, IDC_MODE_FIRST + options.Mode);
         for (int k = 0; k < kStoredOptionCount; ++k) {
             CheckDlgButton(dialog, kOptionRows[k].DialogControl,
-                           Options.*kOptionRows[k].Member ? BST_CHECKED : BST_UNCHECKED);
+                           options.*kOptionRows[k].Member ? BST_CHECKED : BST_UNCHECKED);
         }
         UpdateOptionControls(dialog);
         return 0;
@@ -193,10 +166,10 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
                 PlatformMessageBox(dialog, kTextChooseMode, kAppName, kBoxInformation);
                 return 0;
             }
-            Options.Mode = static_cast<EditMode>(mode);
+            options.Mode = static_cast<EditMode>(mode);
             // Disabled boxes count too: their marks are kept and applied.
             for (int k = 0; k < kStoredOptionCount; ++k) {
-                Options.*kOptionRows[k].Member = IsChecked(dialog, kOptionRows[k].DialogControl)
+                options.*kOptionRows[k].Member = IsChecked(dialog, kOptionRows[k].DialogControl)
                                                      ? 1 : 0;
             }
             if (ToolIniPath[0]) {
@@ -206,11 +179,11 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
                 WritePrivateProfileStringA(kIniSection, kIniModeKey, modeText, ToolIniPath);
                 for (int k = 0; k < kStoredOptionCount; ++k) {
                     WritePrivateProfileStringA(kIniSection, kOptionRows[k].IniKey,
-                                               Options.*kOptionRows[k].Member ? "1" : "0",
+                                               options.*kOptionRows[k].Member ? "1" : "0",
                                                ToolIniPath);
                 }
             }
-            if (DialogKeepsToggle) Options.Mode = Toggle;
+            if (run.KeepsToggle) options.Mode = Toggle;
             AnimateDialog(dialog, kAnimationMilliseconds, kCloseAnimation);
             return 1;
         }
@@ -233,4 +206,31 @@ intptr_t CaseTool::HandleSettingsMessage(void* window, unsigned message, uintptr
     default:
         return 0;
     }
+}
+
+}  // namespace
+
+// Hands every message to the run kept on WM_INITDIALOG and ends the dialog
+// when it asks. The dialog manager sends some messages (WM_SETFONT among
+// them) before WM_INITDIALOG; they find no run yet and go to the default
+// handling. Always FALSE, WM_INITDIALOG included, so the dialog manager
+// does its default work for every message.
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) DialogRun = reinterpret_cast<SettingsRun*>(lParam);
+    if (!DialogRun) return FALSE;
+    intptr_t result = HandleSettingsMessage(*DialogRun, dialog, message, wParam);
+    if (result == 1 || result == 2) EndDialog(dialog, result);
+    return FALSE;
+}
+
+UserAnswer RunSettingsDialog(ToolOptions& options, HWND owner, HINSTANCE instance) {
+    SettingsRun run{&options, owner, false};
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
+                                     SettingsDialogProc, reinterpret_cast<LPARAM>(&run));
+    DialogRun = nullptr;
+    // -1: the dialog could not be created; 0: the owner window was no
+    // window (the host has gone).
+    if (result == 1) return kAnswerConfirmed;
+    if (result == 2) return kAnswerCancelled;
+    return kAnswerNotShown;
 }

@@ -1,7 +1,6 @@
-// Compiled as a source of the engine would be (its include directories and
-// options), with QV_PROBE naming the one header it includes: the engine's own
-// and the platform layer's build, any of the layers above the engine or
-// windows.h does not (see CMakeLists.txt).
+// Compiled as a source of one library would be (its include directories and
+// options), with QV_PROBE naming the one header it includes: whether it
+// builds says whether that library may see the header (see CMakeLists.txt).
 #include QV_PROBE
 
 int QuorvaleIncludeProbe() { return 0; }

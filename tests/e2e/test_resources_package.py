@@ -1,5 +1,6 @@
-"""The release archive made by scripts/package: its four files, the texts in
-Shift_JIS with CR LF line ends, and the program with its resources.
+"""The release archive made by scripts/package: its five files, the texts in
+Shift_JIS with CR LF line ends, the program with its resources, and the
+filter.
 
 Uses the Win32 tree of QUORVALE_BUILD (default build/win32) and writes the
 archive into a temporary folder, not into dist/.
@@ -31,9 +32,11 @@ class PackageTest(unittest.TestCase):
         cls.archive.close()
         cls.folder.cleanup()
 
-    def test_holds_its_four_files(self):
+    def test_holds_its_five_files(self):
         self.assertEqual(sorted(self.archive.namelist()),
-                         ["Quorvale.abr", "Quorvale.exe", "Quorvale.kwd", "Quorvale.txt"])
+                         ["Quorvale.abr", "Quorvale.exe", "Quorvale.kwd", "Quorvale.txt",
+                          "quorvale-convert.exe"])
+        self.assertEqual(self.archive.read("quorvale-convert.exe")[:2], b"MZ")
         exe = self.archive.read("Quorvale.exe")
         self.assertEqual(exe[:2], b"MZ")
         # The stripped program keeps its resources: the dialog's caption in UTF-16.
@@ -54,8 +57,34 @@ class PackageTest(unittest.TestCase):
         guide = self.archive.read("Quorvale.txt").decode("cp932")
         for needed in ["/M:U", "/M:L", "/M:C", "/M:S", "/D", "/I", "/Z", "/W", "/X", "/U",
                        "/L", "/K", "/E", "/F", "/P", "[Option]", "Editmode", "ConsiderLfAsPunct",
-                       "Quorvale.kwd", "Quorvale.ini", "終了コード", "-1"]:
+                       "Quorvale.kwd", "Quorvale.ini", "終了コード", "-1",
+                       "quorvale-convert", "--in-place"]:
             self.assertIn(needed, guide)
+
+    def test_packaged_filter_converts_files_in_place(self):
+        # A file converted, a file holding a NUL left as it was, exit 1.
+        with tempfile.TemporaryDirectory(dir=BUILD) as folder:
+            with open(os.path.join(folder, "quorvale-convert.exe"), "wb") as f:
+                f.write(self.archive.read("quorvale-convert.exe"))
+            files = {"mail.txt": b"HELLO WORLD\r\n", "nul.txt": b"AB\x00CD\r\n"}
+            for name, data in files.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            with harness._Slot() as slot:
+                env = dict(os.environ, QUORVALE_WINEPREFIX=slot.prefix)
+                done = subprocess.run(
+                    [harness.WINE_RUN, os.path.join(folder, "quorvale-convert.exe"), "/M:C",
+                     "--in-place", "mail.txt", "nul.txt"],
+                    cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    timeout=240)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(b"'nul.txt'", done.stderr)
+            with open(os.path.join(folder, "mail.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"Hello World\r\n")
+            with open(os.path.join(folder, "nul.txt"), "rb") as f:
+                self.assertEqual(f.read(), files["nul.txt"])
+            self.assertEqual(sorted(os.listdir(folder)),
+                             ["mail.txt", "nul.txt", "quorvale-convert.exe"])
 
     def test_sample_keywords_are_plain_lines(self):
         lines = self.archive.read("Quorvale.kwd").decode("cp932").split("\r\n")

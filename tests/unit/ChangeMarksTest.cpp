@@ -1,4 +1,4 @@
-#include "app/ChangeMarks.h"
+#include "convert/ChangeMarks.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +68,22 @@ TEST(ChangeMarks, Table) {
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(std::string(c.Original) + " -> " + c.Converted);
+        EXPECT_EQ(MarksOf(c.Original, c.Converted), c.Marks);
+    }
+}
+
+// A keyword written over half-width kana (ﾃﾞｰﾀ as データ) with more of the
+// same kana behind it: the first two of those agree at once with the
+// original's start, so a walk that resumed on two agreeing characters would
+// resume inside the keyword and mark the unchanged word behind it as well.
+TEST(ChangeMarks, ResumesOnlyWhereFourCharactersAgree) {
+    const MarkCase cases[] = {
+        {"\xC3\xDE\xB0\xC0\xC3\xDE" "ab", "\x83\x66\x81\x5B\x83\x5E\xC3\xDE" "ab", "0-6"},
+        {"\xC3\xDE\xB0\xC0\xC3\xDE\xB0 ab", "\x83\x66\x81\x5B\x83\x5E\xC3\xDE\xB0 ab", "0-6"},
+        {"\xC3\xDE\xB0\xC0 \xC3\xDE xyz", "\x83\x66\x81\x5B\x83\x5E \xC3\xDE xyz", "0-6"},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.Marks);
         EXPECT_EQ(MarksOf(c.Original, c.Converted), c.Marks);
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CaseTool.h"
+#include "app/ParseSwitches.h"
 #include "convert/Abbreviations.h"
 #include "convert/CharClass.h"
 #include "convert/Convert.h"
@@ -24,12 +25,12 @@ namespace convert_test {
 
 // The options that the tool's switch parser gives for `switches`.
 inline ToolOptions Options(const std::string& switches) {
-    static CaseTool tool;
-    std::memset(&tool, 0, sizeof tool);
-    tool.Args.SplitLine(("quorvale " + switches).c_str());
-    tool.ParseSwitches();
-    tool.Args.Free();
-    return tool.Options;
+    ArgList args{};
+    args.SplitLine(("quorvale " + switches).c_str());
+    ToolOptions options{};
+    EXPECT_EQ(ParseSwitches(args, options, nullptr, nullptr), 0) << switches;
+    args.Free();
+    return options;
 }
 
 struct Converted {

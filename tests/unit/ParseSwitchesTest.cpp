@@ -1,4 +1,5 @@
 #include "app/CaseTool.h"
+#include "app/ParseSwitches.h"
 #include "app/Texts.h"
 #include "platform/TestHooks.h"
 
@@ -9,19 +10,46 @@
 
 namespace {
 
+// The report the parser shows for argument `index`.
+std::string Report(int index, const std::string& argument) {
+    char buffer[kFormatLimit];
+    PlatformFormat(buffer, kTextBadArgument, index, argument.c_str());
+    return buffer;
+}
+
+void AddIndex(void* indexes, int32_t index) {
+    static_cast<std::vector<int32_t>*>(indexes)->push_back(index);
+}
+
 struct Parsed {
     ToolOptions Options;
     std::vector<TestHooks::BoxRecord> Boxes;
+    std::vector<int32_t> Indexes;   // the free parser's reports
 };
 
+// The line through the tool's parse (its boxes) and through the free parser
+// (its reports): the same options, and box k is report k's text.
 Parsed Parse(const std::string& line) {
     TestHooks::Reset();
     static CaseTool tool;   // 4 KB of message buffer: not on the test's stack
     std::memset(&tool, 0, sizeof tool);
     tool.Link.HostWindow = reinterpret_cast<WindowHandle>(0x1234);
     tool.Args.SplitLine(line.c_str());
-    EXPECT_TRUE(tool.ParseSwitches());
-    Parsed result{tool.Options, TestHooks::Boxes()};
+    tool.ParseSwitches();
+    Parsed result{tool.Options, TestHooks::Boxes(), {}};
+
+    ToolOptions options{};
+    const int32_t count = ParseSwitches(tool.Args, options, AddIndex, &result.Indexes);
+    EXPECT_EQ(count, static_cast<int32_t>(result.Indexes.size()));
+    EXPECT_EQ(std::memcmp(&options, &result.Options, sizeof options), 0);
+    EXPECT_EQ(result.Indexes.size(), result.Boxes.size());
+    for (size_t k = 0; k < result.Indexes.size() && k < result.Boxes.size(); ++k) {
+        const int32_t index = result.Indexes[k];
+        EXPECT_TRUE(index >= 1 && index < tool.Args.Count) << index;
+        if (index >= 1 && index < tool.Args.Count) {
+            EXPECT_EQ(result.Boxes[k].Text, Report(index, tool.Args.Items[index]));
+        }
+    }
     tool.Args.Free();
     TestHooks::Reset();
     return result;
@@ -37,13 +65,6 @@ std::string Flags(const ToolOptions& o) {
     if (o.HeadlineStyle) s += " H";
     if (o.Abbreviations) s += " A";
     return s;
-}
-
-// The report the parser shows for argument `index`.
-std::string Report(int index, const std::string& argument) {
-    char buffer[kFormatLimit];
-    PlatformFormat(buffer, kTextBadArgument, index, argument.c_str());
-    return buffer;
 }
 
 struct SwitchCase {
@@ -101,6 +122,11 @@ TEST(ParseSwitches, Table) {
         EXPECT_EQ(p.Options.Mode, c.Mode);
         EXPECT_EQ(Flags(p.Options), c.Flags);
         ASSERT_EQ(static_cast<int>(p.Boxes.size()), c.Reports);
+        for (int32_t index : p.Indexes) {
+            if (c.ReportedIndex) {
+                EXPECT_EQ(index, c.ReportedIndex);
+            }
+        }
         for (const TestHooks::BoxRecord& box : p.Boxes) {
             if (c.ReportedIndex) {
                 EXPECT_EQ(box.Text.substr(0, 2), std::to_string(c.ReportedIndex) + " ");
@@ -141,13 +167,15 @@ TEST(ParseSwitches, PreviewLetter) {
 }
 
 TEST(ParseSwitches, LeavesSelectionAlone) {
-    static CaseTool tool;
-    std::memset(&tool, 0, sizeof tool);
-    tool.Options.Selection = 1;
-    tool.Args.SplitLine("Quorvale.exe /M:U");
-    tool.ParseSwitches();
-    EXPECT_EQ(tool.Options.Selection, 1);
-    tool.Args.Free();
+    ArgList args{};
+    args.SplitLine("Quorvale.exe /M:U /Q");
+    ToolOptions options{};
+    options.Selection = 1;
+    EXPECT_EQ(ParseSwitches(args, options, nullptr, nullptr), 1);   // no function to tell: counted
+    EXPECT_EQ(options.Selection, 1);
+    EXPECT_EQ(options.Mode, Upper);
+    EXPECT_EQ(options.ShowDialog, 1);
+    args.Free();
 }
 
 TEST(ParseSwitches, ReportTextNamesIndexAndWholeArgument) {
@@ -161,8 +189,11 @@ TEST(ParseSwitches, ReportTextNamesIndexAndWholeArgument) {
     EXPECT_EQ(p.Boxes[2].Text, Report(3, "/j b"));
     EXPECT_EQ(p.Boxes[3].Text, Report(3, "/j b"));
 
+    EXPECT_EQ(p.Indexes, (std::vector<int32_t>{2, 3, 3, 3}));
+
     Parsed two = Parse("Quorvale.exe /: /M:x");
     ASSERT_EQ(two.Boxes.size(), 2u);
+    EXPECT_EQ(two.Indexes, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(two.Boxes[0].Text, Report(1, "/:"));
     EXPECT_EQ(two.Boxes[1].Text, Report(2, "/M:x"));
 }

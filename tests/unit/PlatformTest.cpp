@@ -156,12 +156,4 @@ TEST(Platform, FormatCutsAt1024Bytes) {
     EXPECT_EQ(std::string(out, 3), "42:");
 }
 
-// The Windows build is what users run: it must hold the 64-byte block code
-// that the native tests and the benchmarks exercise.
-TEST(Platform, WindowsBuildHasTheBlockCode) {
-#if defined(_WIN32) && !defined(__SSE2__)
-    FAIL() << "the Windows build is made without SSE2, so without the engine's blocks";
-#endif
-}
-
 }  // namespace

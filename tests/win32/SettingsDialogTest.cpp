@@ -1,6 +1,7 @@
-// Unit tests of the settings dialog's procedure, cross-built and run under
-// Wine with the test build of the platform layer (message boxes recorded,
-// not shown) and the program's own resources.
+// Unit tests of the settings dialog, cross-built and run under Wine with the
+// test build of the platform layer (message boxes recorded, not shown) and
+// the program's own resources: the dialog's procedure and run as ui/ gives
+// them, and the driver's box for a dialog that could not be shown.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/CaseTool.h"
+#include "app/ParseSwitches.h"
 #include "app/Texts.h"
 #include "platform/TestHooks.h"
 #include "ui/SettingsDialog.h"
@@ -28,9 +30,10 @@ struct PlainWindow {
     PlainWindow& operator=(const PlainWindow&) = delete;
 };
 
-// Messages that would act on a CaseTool: OK would look for the selected
-// mode (there is none in a plain window) and show its information box.
-void ExpectNoCaseToolReached(HWND window) {
+// Messages that would act on the options of a running dialog: OK would look
+// for the selected mode (there is none in a plain window) and show its
+// information box.
+void ExpectNoOptionsReached(HWND window) {
     TestHooks::Reset();
     EXPECT_EQ(SettingsDialogProc(window, WM_SETFONT, 0, FALSE), FALSE);
     EXPECT_EQ(SettingsDialogProc(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0), FALSE);
@@ -39,10 +42,10 @@ void ExpectNoCaseToolReached(HWND window) {
     EXPECT_TRUE(IsWindow(window));
 }
 
-TEST(SettingsDialogProc, MessagesBeforeInitDialogReachNoCaseTool) {
+TEST(SettingsDialogProc, MessagesBeforeInitDialogReachNoOptions) {
     PlainWindow window;
     ASSERT_TRUE(window.Handle);
-    ExpectNoCaseToolReached(window.Handle);
+    ExpectNoOptionsReached(window.Handle);
 }
 
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
@@ -69,21 +72,21 @@ VOID CALLBACK CancelWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
-TEST(RunSettingsDialog, CancelGivesTwoAndForgetsTheCaseTool) {
+TEST(RunSettingsDialog, CancelIsTheAnswerAndTheOptionsAreForgotten) {
     TestHooks::Reset();
-    static CaseTool tool{};
-    tool.Options.Mode = Lower;
-    tool.Options.ShowDialog = 1;
+    ToolOptions options{};
+    options.Mode = Lower;
+    options.ShowDialog = 1;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, CancelWhenShown);
     ASSERT_NE(timer, 0u);
-    EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 2);
+    EXPECT_EQ(RunSettingsDialog(options, nullptr, GetModuleHandleA(nullptr)), kAnswerCancelled);
     KillTimer(nullptr, timer);
     EXPECT_TRUE(TestHooks::Boxes().empty());
 
-    // A message that comes after the dialog has ended finds no CaseTool either.
+    // A message that comes after the dialog has ended finds no options either.
     PlainWindow window;
     ASSERT_TRUE(window.Handle);
-    ExpectNoCaseToolReached(window.Handle);
+    ExpectNoOptionsReached(window.Handle);
 }
 
 // What the dialog looked like from outside once it was shown, recorded by
@@ -119,12 +122,10 @@ TEST(RunSettingsDialog, OwnedByTheHostAndPlacedOverIt) {
         HWND host = CreateWindowA("STATIC", "host", WS_POPUP | WS_VISIBLE, c.X, c.Y, c.Width,
                                   c.Height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_TRUE(host);
-        static CaseTool tool;
-        tool = CaseTool{};
-        tool.Link.HostWindow = host;
+        ToolOptions options{};
         g_Seen = Seen{};
         UINT_PTR timer = SetTimer(nullptr, 0, 50, RecordAndCancel);
-        EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 2);
+        EXPECT_EQ(RunSettingsDialog(options, host, GetModuleHandleA(nullptr)), kAnswerCancelled);
         KillTimer(nullptr, timer);
 
         EXPECT_EQ(g_Seen.Owner, host);
@@ -143,20 +144,28 @@ TEST(RunSettingsDialog, OwnedByTheHostAndPlacedOverIt) {
 }
 
 // A host window that is gone by the time the dialog should open: the dialog
-// never runs, so the user confirmed nothing and nothing is converted.
+// never runs, so the user confirmed nothing and nothing is converted. The
+// dialog says so by its answer alone; the driver shows the box and treats
+// it as Cancel.
 TEST(RunSettingsDialog, OwnerThatIsNoWindowFailsLikeACreationFailure) {
     TestHooks::Reset();
     HWND host = CreateWindowA("STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
     ASSERT_TRUE(host);
     DestroyWindow(host);
+    ToolOptions options{};
+    EXPECT_EQ(RunSettingsDialog(options, host, GetModuleHandleA(nullptr)), kAnswerNotShown);
+    EXPECT_TRUE(TestHooks::Boxes().empty());
+
     static CaseTool tool;
     tool = CaseTool{};
     tool.Link.HostWindow = host;
     EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 2);
     ASSERT_EQ(TestHooks::Boxes().size(), 1u);
     EXPECT_EQ(TestHooks::Boxes()[0].Text, kTextDialogFailed);
+    EXPECT_EQ(TestHooks::Boxes()[0].Caption, kAppName);
     EXPECT_EQ(TestHooks::Boxes()[0].Style, kBoxInformation);
+    EXPECT_EQ(TestHooks::Boxes()[0].Owner, host);
 }
 
 // The dialog's ini file, which it forms from this program's path: removed
@@ -233,25 +242,25 @@ TEST(RunSettingsDialog, CommandLineOnlyLettersOutlastOk) {
         TestHooks::Reset();
         ini.Remove();
         if (c.StoredMode) {
-            ASSERT_TRUE(WritePrivateProfileStringA("Option", "Editmode", c.StoredMode, ini.Path));
+            ASSERT_TRUE(WritePrivateProfileStringA(kIniSection, kIniModeKey, c.StoredMode, ini.Path));
         }
-        static CaseTool tool;
-        tool = CaseTool{};
-        tool.Args.SplitLine(c.Line);
-        ASSERT_TRUE(tool.ParseSwitches());
-        tool.Args.Free();
-        ASSERT_EQ(tool.Options.ShowDialog, 1);
+        ArgList args{};
+        args.SplitLine(c.Line);
+        ToolOptions options{};
+        ASSERT_EQ(ParseSwitches(args, options, nullptr, nullptr), 0);
+        args.Free();
+        ASSERT_EQ(options.ShowDialog, 1);
 
         g_CheckedModes.clear();
         UINT_PTR timer = SetTimer(nullptr, 0, 50, RecordModeAndConfirm);
         ASSERT_NE(timer, 0u);
-        EXPECT_EQ(tool.RunSettingsDialog(GetModuleHandleA(nullptr)), 1);
+        EXPECT_EQ(RunSettingsDialog(options, nullptr, GetModuleHandleA(nullptr)), kAnswerConfirmed);
         KillTimer(nullptr, timer);
 
         EXPECT_EQ(g_CheckedModes, std::vector<int>{c.ShownMode});
-        EXPECT_EQ(tool.Options.Mode, c.Mode);
-        EXPECT_EQ(static_cast<int>(tool.Options.HeadlineStyle), c.HeadlineStyle);
-        EXPECT_EQ(static_cast<int>(tool.Options.Abbreviations), c.Abbreviations);
+        EXPECT_EQ(options.Mode, c.Mode);
+        EXPECT_EQ(static_cast<int>(options.HeadlineStyle), c.HeadlineStyle);
+        EXPECT_EQ(static_cast<int>(options.Abbreviations), c.Abbreviations);
         EXPECT_EQ(ini.Entries(),
                   (std::vector<std::string>{
                       "[Option]", std::string("Editmode=") + c.StoredAfter,

@@ -13,9 +13,10 @@
 // the nearest pair of places, at most kLookAhead characters on, from where
 // kAgreement characters agree again under that folding; the converted
 // characters passed over that way count as changed.
-#include "app/ChangeMarks.h"
+#include "convert/ChangeMarks.h"
 
 #include "convert/CharClass.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 
@@ -25,16 +26,16 @@ constexpr uint32_t kNoRun = 0xFFFFFFFFu;
 
 inline uint32_t CharLength(const char* p) { return IsDoubleBytePair(p) ? 2 : 1; }
 
-// A letter of either width (or an apostrophe) folded to lower-case ASCII; 0
-// for every other character.
+// A letter of either width folded to lower-case ASCII by the Latin fold, an
+// apostrophe of either width to '\''; 0 for every other character.
 inline unsigned Folded(const char* p) {
     const auto lead = static_cast<unsigned char>(p[0]);
-    const auto trail = static_cast<unsigned char>(p[1]);
     switch (ClassifyChar(p)) {
-        case CharClass::Upper: return lead | 0x20u;
-        case CharClass::Lower: return lead;
-        case CharClass::WideUpper: return 'a' + (trail - 0x60u);
-        case CharClass::WideLower: return 'a' + (trail - 0x81u);
+        case CharClass::Upper:
+        case CharClass::Lower: return FoldLatin(lead);
+        case CharClass::WideUpper:
+        case CharClass::WideLower:
+            return FoldLatin(lead << 8 | static_cast<unsigned char>(p[1]));
         case CharClass::Apostrophe:
         case CharClass::WideApostrophe: return '\'';
         default: return 0;
