@@ -1,5 +1,6 @@
-// The conversion pass: one forward walk over the source in the work buffer,
-// writing the result from the buffer's start.
+// The conversion pass: one forward walk over the text that finds its line
+// starts, gaps and words, copies the gaps and asks the rule book (Rules.h)
+// what becomes of every word.
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -7,15 +8,10 @@
 #endif
 
 #include "convert/Abbreviations.h"
-#include "convert/Blocks.h"
-#include "convert/CaseMap.h"
 #include "convert/Convert.h"
-#include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
-#include "convert/Word.h"
-#include "convert/WordIndex.h"
-#include "convert/WordPath.h"
+#include "convert/Rules.h"
 
 namespace {
 
@@ -42,55 +38,52 @@ inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
     return pos;
 }
 
+// Passes the run of line breaks at `pos` (there may be none): what a line
+// break does to the context is decided here for every route of the pass.
+inline uint32_t PassLineBreaks(const char* buffer, uint32_t pos, ScanState& s, const ToolOptions& o) {
+    if (!IsLineBreak(buffer[pos])) return pos;
+    if (rules::EndsSentence(static_cast<unsigned char>(buffer[pos]), o)) s.SentenceStart = 1;
+    s.FirstOfLine = 1;
+    while (IsLineBreak(buffer[pos])) ++pos;
+    return pos;
+}
+
+// At a line break, or while the current line's start has not been examined
+// (ProcessQuotedLine clear): copies the line breaks, the leading blanks and
+// whole quoted lines (a line whose first character after its blanks is a
+// quote mark), with the line breaks behind them. False when the end of the
+// text has been reached.
 template <bool InPlace>
-__attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanState& state,
-                                                            uint8_t considerLfAsPunct,
-                                                            const char* iniPath, uint32_t end) {
-    const uint32_t start = state.ReadPos;
+inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath,
+                            uint32_t end) {
+    const uint32_t start = s.ReadPos;
     uint32_t pos = start;
-    if (IsLineBreak(buffer[pos])) {
-        state.LineStartDone = 0;
-        if (considerLfAsPunct) state.SentenceStart = 1;
-    }
-    if (!state.LineStartDone) {
+    if (IsLineBreak(buffer[pos])) s.LineStartDone = 0;
+    if (!s.LineStartDone) {
         for (;;) {
             const char c = buffer[pos];
             if (IsLineBreak(c)) {
-                while (IsLineBreak(buffer[pos])) ++pos;
-                if (considerLfAsPunct) state.SentenceStart = 1;
+                pos = PassLineBreaks(buffer, pos, s, o);
             } else if (c == ' ' || c == '\t') {
                 ++pos;
-            } else if (static_cast<unsigned char>(c) == 0x81 &&
-                       static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
+            } else if (static_cast<unsigned char>(c) == 0x81 && static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
                 pos += 2;   // full-width space
             } else if (IsQuoteMark(buffer + pos, iniPath)) {
                 // A quoted line: through its end and the line breaks behind it.
-                pos = LineEnd(buffer, pos, end);
-                while (IsLineBreak(buffer[pos])) ++pos;
-                if (considerLfAsPunct) state.SentenceStart = 1;
+                pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
                 if (buffer[pos] == '\0') break;
             } else {
-                state.LineStartDone = 1;
+                s.LineStartDone = 1;
                 break;
             }
         }
     }
     if (pos != start) {
-        EmitSource<InPlace>(buffer, state, start, pos - start);
-        state.ReadPos = pos;
+        EmitSource<InPlace>(buffer, s, start, pos - start);
+        s.ReadPos = pos;
     }
     return buffer[pos] != '\0';
 }
-
-}  // namespace
-
-bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
-                     const char* iniPath) {
-    const uint32_t end = state.ReadPos + static_cast<uint32_t>(std::strlen(buffer + state.ReadPos));
-    return SkipQuotedLinesIn<false>(buffer, state, considerLfAsPunct, iniPath, end);
-}
-
-namespace {
 
 // Where the pass stands in the block: the text's length and the offset of
 // the source's NUL, which moves once when the source is moved up.
@@ -98,10 +91,6 @@ struct PassPlace {
     uint32_t Length;
     uint32_t End;
     bool Moved;
-    bool Plain;   // the plain form of the pass (tests): one step at a time
-    // Headline style: where the last word ends in the output (kNoWord
-    // before the first), kept only while HeadlineStyle applies.
-    uint32_t LastWordEnd;
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -117,78 +106,77 @@ void MoveSourceUp(char* buffer, ScanState& s, PassPlace& place) {
     place.Moved = true;
 }
 
-// The word index when the blocks may take words with keywords on: only once
-// the table is loaded (the first word loads it) and only for a table of plain
-// keywords. `allowed` is false when the blocks may not run at all.
-inline const WordIndex* BlockWords(const ToolOptions& o, const PassPlace& place, bool* allowed) {
-    *allowed = !place.Plain;
-    if (!o.ProcessKeywordFile || place.Plain) return nullptr;
-    const KeywordTable& table = Keywords();
-    if (table.IsLoaded && table.EntryCount == 0) return nullptr;
-    *allowed = table.Words != nullptr;
-    return table.Words;
-}
+enum class HeadStep {
+    Written,        // the head is written and the pass goes on
+    Again,          // the source was moved up: the pass takes this word again
+    LeavesInPlace,  // in place, the output and the source now stand apart
+};
 
-// The word at ReadPos through the general steps, converted by `o`. A word
-// that the word path does not take is measured, judged and mapped.
+// Writes a word's head (rules::FindWordHead) in place of the text it
+// replaces. A head that grows the text needs room in front of the unread
+// source for its bytes and the NUL behind them. The source moves up at most
+// once; from there on the room always suffices (see MoveSourceUp), and a
+// head that would not fit all the same is not written (false: the word goes
+// on as a word).
 template <bool InPlace>
-__attribute__((always_inline)) inline void ConvertWordStep(char* buffer, ScanState& s,
-                                                          const ToolOptions& o, char c) {
-    if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
-        s.WordLen = MeasureWord(buffer, s, o);
-        if (s.WordLen == 0) {
-            // Cannot happen (the gap stops only at a letter here), but the
-            // pass must never go round without consuming a byte: the
-            // character passes unchanged.
-            s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
-            s.ReadPos += s.WordLen;
-            if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
-        } else {
-            const bool eligible = IsWordEligible(buffer, s, o);
-            char* out = buffer + s.WritePos;
-            if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
-            if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
-        }
+inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, PassPlace& place, HeadStep* step) {
+    const bool fits = head.Bytes <= head.Matched || s.ReadPos - s.WritePos > head.Bytes - head.Matched;
+    if (!fits && !place.Moved) {
+        MoveSourceUp(buffer, s, place);
+        *step = InPlace ? HeadStep::LeavesInPlace : HeadStep::Again;
+        return true;
     }
+    if (!fits) return false;
+    std::memcpy(buffer + s.WritePos, head.Written, head.Bytes);
+    s.WritePos += head.Bytes;
+    s.ReadPos += head.Matched;
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
+    if (!InPlace || head.Bytes != head.Matched) buffer[s.WritePos] = '\0';
+    *step = InPlace && head.Bytes != head.Matched ? HeadStep::LeavesInPlace : HeadStep::Written;
+    return true;
 }
 
-// The abbreviation filter's answer for the text at a word's start: a run of
-// ASCII letters is looked up with the character behind it; anything else
-// (a full-width letter, a run longer than a block) is left to the full
-// lookup.
-inline bool MayBeginAbbreviationAt(const uint64_t* filter, const char* text) {
-    uint32_t n = 0;
-    while (n < 64 && IsAsciiLetter(static_cast<unsigned char>(text[n]))) ++n;
-    return n == 0 || n == 64 || MayBeginAbbreviation(filter, text, n);
-}
-
-// Headline style in each-word mode: true when the word at ReadPos is one of
-// the listed short words and stands where it keeps lower case: not the first
-// word after a sentence's end, of the text or of a line, and not the last
-// word before a line break or the text's end.
-bool StaysLowerInHeadline(const char* buffer, const ScanState& s, const ToolOptions& o,
-                          const PassPlace& place) {
-    if (s.SentenceStart) return false;
-    ScanState probe = s;
-    const uint32_t length = MeasureWord(buffer, probe, o);
-    if (length == 0 || !headline::IsListedWord(buffer + s.ReadPos, length)) return false;
-    // The last word of its line: no letter of either width up to the next
-    // line break or the end.
-    for (uint32_t pos = probe.ReadPos;;) {
-        const CharClass c = ClassifyChar(buffer + pos);
-        if (c == CharClass::End || buffer[pos] == '\r' || buffer[pos] == '\n') return false;
-        if (IsLetterClass(c)) break;
-        pos += CharWidth(c);
+// The word at ReadPos, a letter: its extent, an address that begins with it,
+// its eligibility and case map, all as the rule book decides; copied to
+// WritePos (apart) and mapped there.
+template <bool InPlace>
+inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
+    const char* word = buffer + s.ReadPos;
+    rules::WordExtent extent = rules::MeasureWord(word, o);
+    if (extent.Length == 0) {
+        // Cannot happen (the gap stops only at a letter here), but the pass
+        // must never go round without consuming a byte: the character passes
+        // unchanged.
+        extent = {CharWidth(ClassifyChar(word)), false};
     }
-    return !headline::AtLineStart(buffer, place.LastWordEnd, s.WritePos);
+    uint32_t length = extent.Length;
+    rules::CaseMap map = rules::CaseMap::None;
+    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
+    if (address != 0) {
+        length = address;
+    } else if (rules::IsEligible(word, extent, o)) {
+        const bool staysLower =
+            o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
+        map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower);
+    }
+    char* out = buffer + s.WritePos;
+    if (!InPlace) MoveBytes(out, word, length);
+    rules::ApplyCaseMap(out, length, extent.AsciiLetters && address == 0, map);
+    s.ReadPos += length;
+    s.WritePos += length;
+    s.WordLen = length;
+    if (!InPlace) buffer[s.WritePos] = '\0';
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
 }
 
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
-// source is the output, as long as every keyword written has the length of
+// source is the output, as long as every head written has the length of
 // the text it replaces; the first that changes a length ends this form of
 // the pass (the result is false) and the rest runs apart. Apart: the output
-// lies below the unread source, in the same region while keywords shorten
-// the text, and the source is moved up when a keyword would grow into it.
+// lies below the unread source, in the same region while heads shorten
+// the text, and the source is moved up when a head would grow into it.
 //
 // The options and the cursors are kept in locals that nothing else can see,
 // so that the compiler may hold them in registers across the byte stores into
@@ -197,145 +185,52 @@ template <bool InPlace>
 bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
              PassPlace& place) {
     const ToolOptions o = options;
-    const bool headline = o.HeadlineStyle && o.Mode == WordCaps;
-    const bool abbreviations = o.Abbreviations && o.Mode == SentenceCaps;
-    const uint64_t* abbreviationFilter = abbreviations ? AbbreviationFilter() : nullptr;
-    ToolOptions lowered = o;
-    lowered.Mode = Lower;
+    const bool heads = o.ProcessKeywordFile || o.Abbreviations;
     ScanState s = state;
-#if defined(__SSE2__)
-    bool blocksAllowed;
-    const WordIndex* blockWords = BlockWords(o, place, &blocksAllowed);
-    const BlockPlan plan = blocksAllowed ? MakeBlockPlan(o, blockWords, headline, iniPath)
-                                         : BlockPlan{};
-#endif
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath, place.End))
+            !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
             break;
-#if defined(__SSE2__)
-        if (blocksAllowed && (o.ProcessQuotedLine || s.LineStartDone))
-            ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, plan, blockWords,
-                                         headline ? &place.LastWordEnd : nullptr, abbreviations);
-#endif
-        ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
+        ScanGapIn<InPlace>(buffer, s, o);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
-        if (IsLineBreak(c)) {
-            // SkipQuotedLines takes the line break on the next round.
-            if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
+        if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
+        rules::WordHead head;
+        HeadStep step;
+        if (heads && rules::FindWordHead(buffer + s.ReadPos, o, &head) &&
+            WriteHead<InPlace>(buffer, s, head, place, &step)) {
+            if (InPlace && step == HeadStep::LeavesInPlace) {
+                state = s;
+                return false;
+            }
             continue;
         }
-        // A keyword, or in sentence mode with Abbreviations an entry of the
-        // abbreviation list, written as listed in place of the text it
-        // matches: the one that matches more of the text, the keyword when
-        // both match as much. The full stops taken with an abbreviation
-        // begin no sentence.
-        int32_t entry;
-        uint32_t matched = 0;
-        const char* written = nullptr;
-        uint32_t length = 0;
-        if (o.ProcessKeywordFile && FindKeywordAt(buffer + s.ReadPos, &entry, &matched)) {
-            written = Keywords().Entries[entry];
-            length = Keywords().EntryBytes(entry);
-        }
-        if (abbreviations && MayBeginAbbreviationAt(abbreviationFilter, buffer + s.ReadPos)) {
-            const char* listed;
-            uint32_t listedBytes, listedMatched;
-            if (FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
-                listedMatched > (written ? matched : 0)) {
-                written = listed;
-                length = listedBytes;
-                matched = listedMatched;
-            }
-        }
-        if (written) {
-            // A keyword that grows the text needs room in front of the unread
-            // source for its bytes and the NUL behind them. The source moves
-            // up at most once; from there on the room always suffices (see
-            // MoveSourceUp), and a keyword that would not fit all the same is
-            // not written. Moved from in place, the pass goes on apart and
-            // takes this word again there.
-            const bool fits = length <= matched || s.ReadPos - s.WritePos > length - matched;
-            if (!fits && !place.Moved) {
-                MoveSourceUp(buffer, s, place);
-                if (InPlace) {
-                    state = s;
-                    return false;
-                }
-                continue;
-            }
-            if (fits) {
-                std::memcpy(buffer + s.WritePos, written, length);
-                s.WritePos += length;
-                s.ReadPos += matched;
-                s.SentenceStart = 0;
-                if (headline) place.LastWordEnd = s.WritePos;
-                if (!InPlace || length != matched) buffer[s.WritePos] = '\0';
-                if (InPlace && length != matched) {
-                    state = s;
-                    return false;   // the output and the source now stand apart
-                }
-                continue;
-            }
-        }
-        // Five ASCII letters make a word too long for the list.
-        if (headline && !s.SentenceStart &&
-            (AsciiLetterBits(Load8(buffer + s.ReadPos)) & 0x8080808080ull) != 0x8080808080ull &&
-            StaysLowerInHeadline(buffer, s, o, place))
-            ConvertWordStep<InPlace>(buffer, s, lowered, c);
-        else
-            ConvertWordStep<InPlace>(buffer, s, o, c);
-        s.WritePos += s.WordLen;
-        if (headline) place.LastWordEnd = s.WritePos;
-        if (!InPlace) buffer[s.WritePos] = '\0';
-        s.SentenceStart = 0;
+        ConvertWord<InPlace>(buffer, s, o);
     }
-    // The blocks write no NUL behind the output.
     if (!InPlace) buffer[s.WritePos] = '\0';
     state = s;
     return true;
 }
 
-bool g_PlainPass = false;
-
 }  // namespace
 
-void SetPlainPassForTests(bool on) {
-    g_PlainPass = on;
-    UseWalkForTests(on);
-}
-
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
-                      const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
     const ToolOptions options = NormaliseOptions(given);
     uint32_t length = 0;
-    // A keyword table or an abbreviation list that cannot be allocated
-    // stops the conversion as a block that cannot be grown does; each is
-    // loaded once the block is grown, so that the text has its memory first.
-    const bool needKeywords = options.ProcessKeywordFile != 0;
-    const bool needAbbreviations = options.Abbreviations && options.Mode == SentenceCaps;
-    if (g_PlainPass) {
-        if (needKeywords && !LoadKeywords()) return false;
-        if (needAbbreviations && !LoadAbbreviations()) return false;
-        if (!PrepareWorkBuffer(heap, text, length)) return false;
-        ScanState s{length + 2, 0, 0, 1, 0};
-        PassPlace place{length, 2 * length + 2, true, true, headline::kNoWord};
-        RunPass<false>(text, s, options, iniPath, place);
-        return true;
-    }
     // The block is grown to its full size (the caller gets the one block of
     // 4L+10 bytes), but the text is converted where it stands, at the
-    // block's start, until a keyword changes a length.
+    // block's start, until a head changes a length. A keyword table or an
+    // abbreviation list that cannot be allocated stops the conversion as a
+    // block that cannot be grown does; each is loaded once the block is
+    // grown, so that the text has its memory first.
     if (!GrowWorkBuffer(heap, text, length)) return false;
-    if (needKeywords && !LoadKeywords()) return false;
-    if (needAbbreviations && !LoadAbbreviations()) return false;
-    ScanState s{0, 0, 0, 1, 0};
-    PassPlace place{length, length, false, false, headline::kNoWord};
-    if (!RunPass<true>(text, s, options, iniPath, place))
-        RunPass<false>(text, s, options, iniPath, place);
+    if (options.ProcessKeywordFile && !LoadKeywords()) return false;
+    if (options.Abbreviations && !LoadAbbreviations()) return false;
+    ScanState s{0, 0, 0, 1, 0, 1};
+    PassPlace place{length, length, false};
+    if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
     return true;
 }
 

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/Bits.h"
 #include "convert/CharClass.h"
 #include "platform/Platform.h"
 
@@ -228,7 +229,7 @@ struct WordIndex {
     bool OtherBefore(const char* folded, uint32_t letters) const {
         for (uint64_t lengths = OtherLengths & ((uint64_t{1} << (letters - 1)) - 1); lengths != 0;
              lengths &= lengths - 1) {
-            const uint32_t d = static_cast<uint32_t>(__builtin_ctzll(lengths)) + 1;
+            const uint32_t d = TrailingZeros64(lengths) + 1;
             const WordRecord* r = Find(folded, d, Hash(folded, d));
             if (r && (r->Flags & WordRecord::kOtherHere)) return true;
         }

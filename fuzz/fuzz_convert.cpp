@@ -15,6 +15,7 @@
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
+#include "ReferencePass.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,14 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             i += w;
         }
     }
-    // The fast pass (in place, in blocks, with the word index) gives what
-    // the plain pass gives: the source moved up, one step at a time, each
-    // keyword found by walking the table.
+    // The pass gives what the general steps give: the source moved up, one
+    // step at a time, each keyword found by walking the table.
     auto* plain = static_cast<char*>(PlatformAlloc(heap, length + 1));
     std::memcpy(plain, input.c_str(), length + 1);
-    SetPlainPassForTests(true);
-    const bool plainOk = ConvertTextBlock(heap, plain, options, ini);
-    SetPlainPassForTests(false);
+    const bool plainOk = reference::ConvertTextBlock(heap, plain, options, ini);
     if (!plainOk || output != plain) std::abort();
 
     PlatformDestroyHeap(heap);

@@ -3,7 +3,7 @@
 #include "ConvertTestSupport.h"
 
 #include "app/Texts.h"
-#include "convert/CaseMap.h"
+#include "convert/Rules.h"
 #include "convert/WorkBuffer.h"
 
 #include <memory>
@@ -190,19 +190,45 @@ TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
     EXPECT_EQ(c.Text, "Hello WORLD");
 }
 
-TEST(ConvertModes, MapCaseRuns) {
+TEST(ConvertModes, CaseMapRuns) {
+    using rules::CaseMap;
     char word[] = "aBc";
-    MapCase(word, 0, Upper, 1);
+    rules::ApplyCaseMap(word, 0, false, CaseMap::Upper);
     EXPECT_STREQ(word, "aBc");
     std::string wide = Wide("h");   // a run of one byte still covers the pair
-    MapCase(&wide[0], 1, WordCaps, 0);
+    rules::ApplyCaseMap(&wide[0], 1, false, CaseMap::Capital);
     EXPECT_EQ(wide, Wide("H"));
     std::string apostrophe = "a\x81\x66" "b";
-    MapCase(&apostrophe[0], 4, Upper, 0);
+    rules::ApplyCaseMap(&apostrophe[0], 4, false, CaseMap::Upper);
     EXPECT_EQ(apostrophe, "A\x81\x66" "B");
     std::string toggled = "aB" + Wide("c") + "'" + Wide("D") + "\x82\xA0";
-    MapCase(&toggled[0], static_cast<uint32_t>(toggled.size()), Toggle, 0);
+    rules::ApplyCaseMap(&toggled[0], static_cast<uint32_t>(toggled.size()), false, CaseMap::Toggled);
     EXPECT_EQ(toggled, "Ab" + Wide("C") + "'" + Wide("d") + "\x82\xA0");
+}
+
+// The maps and the mixed-case test of a word of ASCII letters, taken eight
+// letters at a time, against the same taken a character at a time, for
+// words of 1 to 24 letters; the bytes behind the word stay as they were.
+TEST(ConvertModes, AsciiWordsEightAtATimeAgreeWithTheCharacterWalk) {
+    using rules::CaseMap;
+    std::mt19937 rng(20261220);
+    for (int round = 0; round < 2000; ++round) {
+        const uint32_t length = 1 + round % 24;
+        std::string word;
+        const bool oneCase = rng() % 3 == 0;
+        const char base = rng() % 2 ? 'a' : 'A';
+        for (uint32_t i = 0; i < length; ++i)
+            word += static_cast<char>((oneCase ? base : (rng() % 2 ? 'a' : 'A')) + rng() % 26);
+        word += "1x'\x82\x60.....";   // what follows, and room for the reads
+        SCOPED_TRACE(word);
+        EXPECT_EQ(rules::IsMixedCaseWord(word.c_str(), length, true), rules::IsMixedCaseWord(word.c_str(), length, false));
+        for (CaseMap map : {CaseMap::None, CaseMap::Upper, CaseMap::Lower, CaseMap::Capital, CaseMap::Toggled}) {
+            std::string chunked = word, walked = word;
+            rules::ApplyCaseMap(&chunked[0], length, true, map);
+            rules::ApplyCaseMap(&walked[0], length, false, map);
+            EXPECT_EQ(chunked, walked) << static_cast<int>(map);
+        }
+    }
 }
 
 TEST(ConvertSentences, Table) {
@@ -446,7 +472,7 @@ using namespace convert_test;
 void ExpectPassesAgree(const std::string& text, const char* switches) {
     ToolOptions o = Options(switches);
     const std::string inPlace = Convert(text, o).Text;
-    ASSERT_EQ(inPlace, ConvertPlain(text, o)) << switches << " | " << text;
+    ASSERT_EQ(inPlace, ConvertByReference(text, o)) << switches << " | " << text;
     o.ProcessKeywordFile = 1;
     ASSERT_EQ(inPlace, Convert(text, o).Text) << switches << " K | " << text;
     ASSERT_EQ(inPlace.size(), text.size()) << switches << " | " << text;
@@ -549,7 +575,7 @@ TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
         const char* sw = switches[rng() % (sizeof switches / sizeof switches[0])];
         ToolOptions o = Options(sw);
         const std::string fast = Convert(text, o).Text;
-        ASSERT_EQ(fast, ConvertPlain(text, o)) << sw << " | " << text;
+        ASSERT_EQ(fast, ConvertByReference(text, o)) << sw << " | " << text;
     }
 }
 
@@ -609,13 +635,13 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
             // Keywords that match: the fast pass against the plain one, both with them.
             KeywordFile file(keywords, "qv_mail.kwd");
             o.ProcessKeywordFile = 1;
-            ASSERT_EQ(Convert(text, o, iniPath).Text, ConvertPlain(text, o, iniPath))
+            ASSERT_EQ(Convert(text, o, iniPath).Text, ConvertByReference(text, o, iniPath))
                 << sw << "K" << (iniPath ? " (marks #x)" : "") << " | " << text;
             continue;
         }
         KeywordFile file("\x01never\n", "qv_never_mail.kwd");
         const std::string fast = Convert(text, o, iniPath).Text;
-        ASSERT_EQ(fast, ConvertPlain(text, o, iniPath)) << sw << (iniPath ? " (marks #x)" : "") << " | " << text;
+        ASSERT_EQ(fast, ConvertByReference(text, o, iniPath)) << sw << (iniPath ? " (marks #x)" : "") << " | " << text;
         o.ProcessKeywordFile = 1;
         ASSERT_EQ(fast, Convert(text, o, iniPath).Text) << sw << " K | " << text;
     }
@@ -645,7 +671,7 @@ TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheShiftedPass) {
         for (const char* sw : {"/M:C/K", "/M:S/KE"}) {
             const ToolOptions o = Options(sw);
             const std::string fast = Convert(text, o).Text;
-            ASSERT_EQ(fast, ConvertPlain(text, o)) << sw;
+            ASSERT_EQ(fast, ConvertByReference(text, o)) << sw;
             ASSERT_GT(fast.size(), text.size()) << sw;
         }
     }

@@ -63,7 +63,7 @@ testing::AssertionResult SamePasses(const std::string& text, const std::string& 
                                     const std::vector<std::string>& keywords, Tally& tally) {
     const ToolOptions options = Options(switches);
     const Converted fast = Convert(text, options);
-    const std::string plain = ConvertPlain(text, options);
+    const std::string plain = ConvertByReference(text, options);
     auto failure = [&]() {
         std::string table;
         for (const std::string& k : keywords) table += "\n    " + Literal(k);
@@ -598,7 +598,7 @@ TEST(KeywordPass, HandMadeCases) {
         SCOPED_TRACE(c.Switches + std::string(" | ") + Literal(c.Input));
         EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
         ToolOptions o = Options(c.Switches);
-        EXPECT_EQ(ConvertPlain(c.Input, o), c.Expected);
+        EXPECT_EQ(ConvertByReference(c.Input, o), c.Expected);
     }
 }
 
@@ -624,7 +624,7 @@ TEST(KeywordPass, KeywordsWinOverToggleAndHeadline) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
         EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
-        EXPECT_EQ(ConvertPlain(c.Input, Options(c.Switches)), c.Expected);
+        EXPECT_EQ(ConvertByReference(c.Input, Options(c.Switches)), c.Expected);
     }
 }
 
