@@ -91,6 +91,8 @@ struct PassPlace {
     uint32_t Length;
     uint32_t End;
     bool Moved;
+    uint64_t Size;        // of the block, 4L+10
+    uint32_t FastLimit;   // the last offset from which 72 bytes lie inside the block
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -171,6 +173,100 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     s.FirstOfLine = 0;
 }
 
+#if defined(__SSE2__)
+// Sixty-four bytes of text as bit masks, bit i for byte i: where the ASCII
+// letters are, and the bytes from which on the block is not ASCII words and
+// plain gaps: a byte from 0x80 on (a pair, whose words and gaps the
+// character walk finds), the NUL, a line break (a line start), and the
+// apostrophe where it may join a word.
+struct AsciiMasks {
+    uint64_t Letters;
+    uint64_t Other;
+};
+
+inline AsciiMasks MasksAt(const char* p, const ToolOptions& o) {
+    AsciiMasks m{0, 0};
+    const __m128i apostrophe = _mm_set1_epi8(o.ConsiderQuotationAsEnglishWord ? '\'' : 0);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // Bytes from 0x80 on are negative and never letters.
+        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
+        const __m128i other = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, apostrophe)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const int shift = 16 * k;
+        m.Letters |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(letter))) << shift;
+        m.Other |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(other, v)))) << shift;
+    }
+    return m;
+}
+
+// Sets SentenceStart when a byte of the plain gap [from, to) of the block
+// ends a sentence (the gap table holds the sentence rule for single bytes).
+inline void PassPlainGap(const char* p, uint32_t from, uint32_t to, ScanState& s) {
+    for (uint32_t i = from; i < to; ++i)
+        if (gap::kBytes.Kind[static_cast<unsigned char>(p[i])] & gap::kPunct) s.SentenceStart = 1;
+}
+
+// The words of a stretch of ASCII text at ReadPos, a word's start, found 64
+// bytes at a time from bit masks. A run of ASCII letters followed by an
+// ASCII byte that is neither a letter nor an apostrophe that may join it is
+// a whole word (rules::MeasureWord); its fate is asked of the rule book as
+// the character walk asks it. The stretch ends in front of the first word
+// that is not such a run, that has a head (keyword, abbreviation) or begins
+// an address: the character walk takes it from there, and the gap in front
+// of it. The words are mapped where they stand in the source, and what was
+// passed is then moved down to the output. Needs 72 readable bytes at
+// ReadPos (the 64 and the eight that a word's map may read behind it).
+// Gives false when it took nothing.
+template <bool InPlace>
+inline bool ConvertAsciiWords(char* buffer, ScanState& s, const ToolOptions& o, bool heads) {
+    bool took = false;
+    for (;;) {
+        char* p = buffer + s.ReadPos;
+        const AsciiMasks m = MasksAt(p, o);
+        const uint32_t usable = m.Other ? TrailingZeros64(m.Other) : 64;
+        const uint64_t runs = m.Letters & (usable >= 64 ? ~uint64_t{0} : (uint64_t{1} << usable) - 1);
+        const uint64_t ends = runs & ~(runs >> 1);
+        uint32_t taken = 0;   // behind the last word taken
+        bool whole = usable == 64;   // every word that ends in the block was taken
+        for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
+            const uint32_t head = TrailingZeros64(starts);
+            const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
+            if (behind >= usable) break;   // the word may go on behind the block
+            char* word = p + head;
+            const uint32_t length = behind - head;
+            rules::WordHead found;
+            if ((heads && rules::FindWordHead(word, o, &found)) ||
+                (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
+                whole = false;
+                break;
+            }
+            PassPlainGap(p, taken, head, s);
+            if (rules::IsEligible(word, rules::WordExtent{length, true}, o)) {
+                const bool staysLower =
+                    o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
+                rules::ApplyCaseMap(word, length, true, rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower));
+            }
+            s.SentenceStart = 0;
+            s.FirstOfLine = 0;
+            taken = behind;
+        }
+        if (taken == 0) return took;
+        if (!InPlace) {
+            std::memmove(buffer + s.WritePos, p, taken);
+            buffer[s.WritePos + taken] = '\0';
+        }
+        s.ReadPos += taken;
+        s.WritePos += taken;
+        took = true;
+        if (!whole) return took;
+    }
+}
+#endif
+
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
 // source is the output, as long as every head written has the length of
 // the text it replaces; the first that changes a length ends this form of
@@ -193,10 +289,15 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
             !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
             break;
-        ScanGapIn<InPlace>(buffer, s, o);
+        ScanGapIn<InPlace>(buffer, s, o, place.FastLimit);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
         if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
+#if defined(__SSE2__)
+        if (static_cast<unsigned char>(c) < 0x80 && s.ReadPos <= place.FastLimit && place.Size >= 72 &&
+            ConvertAsciiWords<InPlace>(buffer, s, o, heads))
+            continue;
+#endif
         rules::WordHead head;
         HeadStep step;
         if (heads && rules::FindWordHead(buffer + s.ReadPos, o, &head) &&
@@ -229,7 +330,8 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
     if (options.ProcessKeywordFile && !LoadKeywords()) return false;
     if (options.Abbreviations && !LoadAbbreviations()) return false;
     ScanState s{0, 0, 0, 1, 0, 1};
-    PassPlace place{length, length, false};
+    const uint64_t size = 4 * uint64_t{length} + 10;
+    PassPlace place{length, length, false, size, size >= 72 ? static_cast<uint32_t>(size - 72) : 0};
     if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
     return true;
 }

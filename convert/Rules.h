@@ -171,6 +171,7 @@ inline bool BeginsMailAddress(const char* word, uint32_t length) {
 // otherwise 0. A URL ends at a blank, a line break, a quote or the end; a
 // mail address at anything but an ASCII letter, a digit, @ and ".".
 inline uint32_t AddressLength(const char* word, uint32_t length) {
+    if (word[length] != ':') return 0;   // each of them is followed by a colon
     uint32_t i;
     if (BeginsUrl(word, length)) {
         i = length + 3;
