@@ -175,39 +175,35 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
 
 #if defined(__SSE2__)
 // Sixty-four bytes of text as bit masks, bit i for byte i: where the ASCII
-// letters are, and the bytes from which on the block is not ASCII words and
-// plain gaps: a byte from 0x80 on (a pair, whose words and gaps the
-// character walk finds), the NUL, a line break (a line start), and the
-// apostrophe where it may join a word.
+// letters are, where the bytes that end a sentence (kSentenceEnds), and
+// the bytes from which on the block is not ASCII words and plain gaps: a
+// byte from 0x80 on (a pair, whose words and gaps the character walk finds),
+// the NUL, a line break (a line start), and the apostrophe where it may join
+// a word.
 struct AsciiMasks {
     uint64_t Letters;
+    uint64_t Ends;
     uint64_t Other;
 };
 
 inline AsciiMasks MasksAt(const char* p, const ToolOptions& o) {
-    AsciiMasks m{0, 0};
+    AsciiMasks m{0, 0, 0};
     const __m128i apostrophe = _mm_set1_epi8(o.ConsiderQuotationAsEnglishWord ? '\'' : 0);
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         // Bytes from 0x80 on are negative and never letters.
-        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                             _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
+        const __m128i letter = InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        const __m128i ends =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Single[0]))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Single[1]))));
         const __m128i other = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, apostrophe)),
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        const int shift = 16 * k;
-        m.Letters |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(letter))) << shift;
-        m.Other |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(other, v)))) << shift;
+        m.Letters |= Mask16(letter, k);
+        m.Ends |= Mask16(ends, k);
+        m.Other |= Mask16(_mm_or_si128(other, v), k);
     }
     return m;
-}
-
-// Sets SentenceStart when a byte of the plain gap [from, to) of the block
-// ends a sentence (the gap table holds the sentence rule for single bytes).
-inline void PassPlainGap(const char* p, uint32_t from, uint32_t to, ScanState& s) {
-    for (uint32_t i = from; i < to; ++i)
-        if (gap::kBytes.Kind[static_cast<unsigned char>(p[i])] & gap::kPunct) s.SentenceStart = 1;
 }
 
 // The words of a stretch of ASCII text at ReadPos, a word's start, found 64
@@ -244,7 +240,7 @@ inline bool ConvertAsciiWords(char* buffer, ScanState& s, const ToolOptions& o, 
                 whole = false;
                 break;
             }
-            PassPlainGap(p, taken, head, s);
+            if (m.Ends & (((uint64_t{1} << head) - 1) & ~((uint64_t{1} << taken) - 1))) s.SentenceStart = 1;
             if (rules::IsEligible(word, rules::WordExtent{length, true}, o)) {
                 const bool staysLower =
                     o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
