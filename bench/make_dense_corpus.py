@@ -30,22 +30,17 @@ QUOTES = ["> ", ">> ", "  > ", "| ", "＞ ", "： ", "　＞"]
 ENDS = ["\n", "\r\n", "\r", "\n\n", "\r\n\r\n"]
 
 
+# What a word is drawn from, with the share of the words up to each.
+KINDS = [(0.22, LONG), (0.42, SHORT), (0.50, ABBREVIATIONS), (0.62, MIXED), (0.72, NUMBERS),
+         (0.82, JAPANESE), (0.84, ADDRESSES)]
+
+
 def word(rng):
     r = rng.random()
-    if r < 0.22:
-        w = rng.choice(LONG)
-    elif r < 0.42:
-        w = rng.choice(SHORT)
-    elif r < 0.50:
-        w = rng.choice(ABBREVIATIONS)
-    elif r < 0.62:
-        w = rng.choice(MIXED)
-    elif r < 0.72:
-        w = rng.choice(NUMBERS)
-    elif r < 0.82:
-        w = rng.choice(JAPANESE)
-    elif r < 0.84:
-        w = rng.choice(ADDRESSES)
+    for bound, words in KINDS:
+        if r < bound:
+            w = rng.choice(words)
+            break
     else:
         w = rng.choice(LONG[:6]) + rng.choice(NUMBERS)
     c = rng.random()
