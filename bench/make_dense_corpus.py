@@ -3,8 +3,9 @@
 make_mail_corpus.py's: many short lines (LF, CR LF and CR), prose of long
 words, dense punctuation and digits (sentence ends, colons, numbers glued to
 words), words that mix widths and cases, apostrophes of both widths,
-headline small words and abbreviations, addresses at line ends, quoted
-lines behind blanks, and a few bytes that are not valid Shift_JIS.
+headline small words and abbreviations, addresses at line ends and quoted
+lines behind blanks; valid Shift_JIS throughout, so that the peers of
+bench/run can read it.
 
 make_dense_corpus.py CORPUS [MEGABYTES]
 
@@ -79,8 +80,6 @@ def main():
             for _ in range(2000):
                 chunk.append(line(rng).encode("cp932"))
                 chunk.append(rng.choice(ENDS).encode())
-                if rng.random() < 0.002:
-                    chunk.append(b"\x81 \xfd\x82")   # a lead byte without its trail byte, bytes 0xFD and 0x82
             data = b"".join(chunk)
             f.write(data)
             size += len(data)

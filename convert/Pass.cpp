@@ -91,8 +91,7 @@ struct PassPlace {
     uint32_t Length;
     uint32_t End;
     bool Moved;
-    uint64_t Size;        // of the block, 4L+10
-    uint32_t FastLimit;   // the last offset from which 72 bytes lie inside the block
+    uint32_t FastEnd;   // below it, 72 bytes from an offset lie inside the block (4L+10 bytes)
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -174,73 +173,133 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
 }
 
 #if defined(__SSE2__)
-// Sixty-four bytes of text as bit masks, bit i for byte i: where the ASCII
-// letters are, where the bytes that end a sentence (kSentenceEnds), and
-// the bytes from which on the block is not ASCII words and plain gaps: a
-// byte from 0x80 on (a pair, whose words and gaps the character walk finds),
-// the NUL, a line break (a line start), and the apostrophe where it may join
-// a word.
-struct AsciiMasks {
-    uint64_t Letters;
-    uint64_t Ends;
-    uint64_t Other;
+// lo <= v <= hi, byte by byte, for a range on one side of 0x80 given as
+// signed values (SSE2 compares signed bytes only).
+inline __m128i InSignedRange(__m128i v, int lo, int hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
+}
+
+inline uint64_t Mask16(__m128i v, int k) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
+}
+
+inline __m128i Equals(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); }
+
+// Sixty-four bytes of text at a character's start as bit masks, bit i for
+// byte i.
+struct BlockMasks {
+    uint64_t Letters;   // ASCII letters where a character begins
+    uint64_t Ends;      // characters that end a sentence (kSentenceEnds)
+    uint64_t Breaks;    // CR and LF
+    uint64_t Stop;      // where the block ends: see ScanBlock
 };
 
-inline AsciiMasks MasksAt(const char* p, const ToolOptions& o) {
-    AsciiMasks m{0, 0, 0};
-    const __m128i apostrophe = _mm_set1_epi8(o.ConsiderQuotationAsEnglishWord ? '\'' : 0);
+// The masks of the 64 bytes at `p`, reading also the byte behind them.
+//
+// Where characters begin: a lead byte followed by a trail byte is a pair;
+// every other byte is a character of its own. With P the positions where a
+// pair could begin, the byte behind any position outside P begins a
+// character, so every run of P begins with a character, and within the run
+// pairs begin at every other position. Adding the heads of the runs that
+// begin at even bits to P carries through exactly those runs and clears them.
+//
+// The block stops at what the character walk must take: the NUL, a line
+// break while quoted lines are kept (a line start), a full-width letter or
+// apostrophe (a word of its own or part of one), an apostrophe that may join
+// a word, and a pair that reaches past the block. Kana, kanji, the other
+// pairs and single bytes from 0x80 on lie in the gaps.
+inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
+    BlockMasks m{0, 0, 0, 0};
+    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
         // Bytes from 0x80 on are negative and never letters.
-        const __m128i letter = InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
-        const __m128i ends =
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Single[0]))),
-                         _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Single[1]))));
-        const __m128i other = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, apostrophe)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        m.Letters |= Mask16(letter, k);
-        m.Ends |= Mask16(ends, k);
-        m.Other |= Mask16(_mm_or_si128(other, v), k);
+        m.Letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
+        m.Ends |= Mask16(_mm_or_si128(Equals(v, kSentenceEnds.Single[0]), Equals(v, kSentenceEnds.Single[1])), k);
+        m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
+        __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+        if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
+        other |= Mask16(single, k);
+        if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
+        // Lead bytes 0x81-0x9F and 0xE0-0xFC (bit 5 flipped: 0xA1-0xDC, as in
+        // IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
+        const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
+        const __m128i trail =
+            _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
+        pairable |= Mask16(_mm_and_si128(lead, trail), k);
+        // The full-width letters 0x8260-0x8279, 0x8281-0x829A and the
+        // full-width apostrophe 0x8166.
+        const __m128i wide = _mm_or_si128(
+            _mm_and_si128(Equals(v, 0x82), _mm_or_si128(InSignedRange(next, 0x60, 0x79),
+                                                        InSignedRange(next, 0x81 - 256, 0x9A - 256))),
+            _mm_and_si128(Equals(v, 0x81), Equals(next, 0x66)));
+        widePairs |= Mask16(wide, k);
+        pairEnds |= Mask16(_mm_and_si128(Equals(v, kSentenceEnds.Lead), _mm_or_si128(Equals(next, kSentenceEnds.Trail[0]),
+                                                                                     Equals(next, kSentenceEnds.Trail[1]))),
+                           k);
     }
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    const uint64_t heads = pairable & ~(pairable << 1);
+    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
+    const uint64_t evenRuns = pairable & ~oddRuns;
+    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
+    const uint64_t starts = ~(pairs << 1);
+    m.Letters &= starts;
+    m.Ends |= pairEnds & pairs;
+    if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
+    m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
+    if (!o.ProcessQuotedLine) m.Stop |= m.Breaks;
     return m;
 }
 
-// The words of a stretch of ASCII text at ReadPos, a word's start, found 64
-// bytes at a time from bit masks. A run of ASCII letters followed by an
-// ASCII byte that is neither a letter nor an apostrophe that may join it is
-// a whole word (rules::MeasureWord); its fate is asked of the rule book as
-// the character walk asks it. The stretch ends in front of the first word
-// that is not such a run, that has a head (keyword, abbreviation) or begins
-// an address: the character walk takes it from there, and the gap in front
-// of it. The words are mapped where they stand in the source, and what was
-// passed is then moved down to the output. Needs 72 readable bytes at
-// ReadPos (the 64 and the eight that a word's map may read behind it).
-// Gives false when it took nothing.
+inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
+    const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+    return below & ~((uint64_t{1} << from) - 1);
+}
+
+// Takes the gap in front of the word at `at` (or of the stretch's end) from
+// `from` on: a character in it that ends a sentence starts one, a line break
+// starts a line.
+inline void PassBlockGap(const BlockMasks& m, uint32_t from, uint32_t at, ScanState& s) {
+    const uint64_t gap = BitsBetween(from, at);
+    if (m.Ends & gap) s.SentenceStart = 1;
+    if (m.Breaks & gap) s.FirstOfLine = 1;
+}
+
+// The text at ReadPos, 64 bytes at a time from bit masks (ScanBlock): gaps
+// of any characters and words of ASCII letters. A run of ASCII letters that
+// ends in front of a character that does not stop the block is a whole word
+// (rules::MeasureWord), and its fate is asked of the rule book as the
+// character walk asks it. The stretch ends at the first stop, or in front of
+// a word that has a head (keyword, abbreviation) or begins an address: the
+// character walk takes it from there. The words are mapped where they stand
+// in the source, and what was passed is then moved down to the output. Needs
+// 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
+// word's map may write behind it).
 template <bool InPlace>
-inline bool ConvertAsciiWords(char* buffer, ScanState& s, const ToolOptions& o, bool heads) {
-    bool took = false;
+inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd) {
     for (;;) {
         char* p = buffer + s.ReadPos;
-        const AsciiMasks m = MasksAt(p, o);
-        const uint32_t usable = m.Other ? TrailingZeros64(m.Other) : 64;
-        const uint64_t runs = m.Letters & (usable >= 64 ? ~uint64_t{0} : (uint64_t{1} << usable) - 1);
+        const BlockMasks m = ScanBlock(p, o);
+        const uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
+        const uint64_t runs = m.Letters & BitsBetween(0, usable);
         const uint64_t ends = runs & ~(runs >> 1);
-        uint32_t taken = 0;   // behind the last word taken
-        bool whole = usable == 64;   // every word that ends in the block was taken
+        uint32_t taken = 0;        // behind the last word taken
+        uint32_t reach = usable;   // where the character walk goes on
         for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
             const uint32_t head = TrailingZeros64(starts);
             const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
-            if (behind >= usable) break;   // the word may go on behind the block
             char* word = p + head;
             const uint32_t length = behind - head;
             rules::WordHead found;
-            if ((heads && rules::FindWordHead(word, o, &found)) ||
+            if (behind >= usable || (heads && rules::FindWordHead(word, o, &found)) ||
                 (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
-                whole = false;
+                reach = head;   // the word may go on behind the block, or is not for the block
                 break;
             }
-            if (m.Ends & (((uint64_t{1} << head) - 1) & ~((uint64_t{1} << taken) - 1))) s.SentenceStart = 1;
+            PassBlockGap(m, taken, head, s);
             if (rules::IsEligible(word, rules::WordExtent{length, true}, o)) {
                 const bool staysLower =
                     o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
@@ -250,15 +309,15 @@ inline bool ConvertAsciiWords(char* buffer, ScanState& s, const ToolOptions& o, 
             s.FirstOfLine = 0;
             taken = behind;
         }
-        if (taken == 0) return took;
+        PassBlockGap(m, taken, reach, s);
+        if (reach == 0) return;
         if (!InPlace) {
-            std::memmove(buffer + s.WritePos, p, taken);
-            buffer[s.WritePos + taken] = '\0';
+            std::memmove(buffer + s.WritePos, p, reach);
+            buffer[s.WritePos + reach] = '\0';
         }
-        s.ReadPos += taken;
-        s.WritePos += taken;
-        took = true;
-        if (!whole) return took;
+        s.ReadPos += reach;
+        s.WritePos += reach;
+        if (reach < 64 || s.ReadPos >= fastEnd) return;
     }
 }
 #endif
@@ -285,15 +344,13 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
             !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
             break;
-        ScanGapIn<InPlace>(buffer, s, o, place.FastLimit);
+#if defined(__SSE2__)
+        if (s.ReadPos < place.FastEnd) PassBlocks<InPlace>(buffer, s, o, heads, place.FastEnd);
+#endif
+        ScanGapIn<InPlace>(buffer, s, o);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
         if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
-#if defined(__SSE2__)
-        if (static_cast<unsigned char>(c) < 0x80 && s.ReadPos <= place.FastLimit && place.Size >= 72 &&
-            ConvertAsciiWords<InPlace>(buffer, s, o, heads))
-            continue;
-#endif
         rules::WordHead head;
         HeadStep step;
         if (heads && rules::FindWordHead(buffer + s.ReadPos, o, &head) &&
@@ -327,7 +384,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
     if (options.Abbreviations && !LoadAbbreviations()) return false;
     ScanState s{0, 0, 0, 1, 0, 1};
     const uint64_t size = 4 * uint64_t{length} + 10;
-    PassPlace place{length, length, false, size, size >= 72 ? static_cast<uint32_t>(size - 72) : 0};
+    PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
     if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
     return true;
 }

@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "convert/CharClass.h"
 #include "convert/Rules.h"
 #include "convert/ScanState.h"
@@ -65,8 +61,8 @@ struct ByteTable {
 constexpr ByteTable kBytes{};
 }  // namespace gap
 
-// The characters that end a sentence wherever they stand, as the gap finder
-// below looks for them: found from rules::EndsSentence, which must name two
+// The characters that end a sentence wherever they stand, as the pass's
+// block finder looks for them: found from rules::EndsSentence, which must name two
 // single bytes below 0x40 (never a trail byte, so always a character of
 // their own) and two pairs with one lead byte.
 struct SentenceEnds {
@@ -93,85 +89,12 @@ static_assert(kSentenceEnds.SingleCount == 2 && kSentenceEnds.Single[0] < 0x40 &
                                                       (kSentenceEnds.Lead << 8 | kSentenceEnds.Trail[1]) >> 8,
               "the gap finder knows two single bytes and two pairs of one lead byte that end a sentence");
 
-#if defined(__SSE2__)
-// lo <= v <= hi, byte by byte, for a range on one side of 0x80 given as
-// signed values (SSE2 compares signed bytes only).
-inline __m128i InSignedRange(__m128i v, int lo, int hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
-}
-
-inline uint64_t Mask16(__m128i v, int k) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
-}
-
-// Passes the gap at `pos`, a character's start, 64 bytes at a time while
-// the block lies before `limit`: up to the first ASCII letter, full-width
-// letter, NUL or (ProcessQuotedLine clear) line break, setting the flags as
-// the character walk does for what it passes. Gives the position reached,
-// a character's start.
-//
-// Where characters begin: a lead byte followed by a trail byte is a pair;
-// every other byte is a character of its own. With P the positions where a
-// pair could begin, the byte behind any position outside P begins a
-// character, so every run of P begins with a character, and within the run
-// pairs begin at every other position. Adding the heads of the runs that
-// begin at even bits to P carries through exactly those runs and clears them.
-inline uint32_t PassLongGap(const char* buffer, uint32_t pos, uint32_t limit, ScanState& state, const ToolOptions& o) {
-    while (pos <= limit) {
-        const char* p = buffer + pos;
-        uint64_t pairable = 0, letters = 0, wideLetters = 0, breaks = 0, nul = 0, ends = 0, pairEnds = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-            const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
-            // Trail bytes 0x40-0x7E and 0x80-0xFC (IsTrailByte).
-            const __m128i trail =
-                _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
-            pairable |= Mask16(_mm_and_si128(lead, trail), k);
-            letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
-            const __m128i lead82 = _mm_cmpeq_epi8(v, _mm_set1_epi8('\x82'));
-            wideLetters |= Mask16(_mm_and_si128(lead82, _mm_or_si128(InSignedRange(next, 0x60, 0x79),
-                                                                     InSignedRange(next, 0x81 - 256, 0x9A - 256))), k);
-            breaks |= Mask16(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))), k);
-            nul |= Mask16(_mm_cmpeq_epi8(v, _mm_setzero_si128()), k);
-            ends |= Mask16(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Single[0]))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Single[1])))), k);
-            pairEnds |= Mask16(
-                _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Lead))),
-                              _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Trail[0]))),
-                                           _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(kSentenceEnds.Trail[1]))))),
-                k);
-        }
-        constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-        const uint64_t heads = pairable & ~(pairable << 1);
-        const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
-        const uint64_t evenRuns = pairable & ~oddRuns;
-        const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
-        const uint64_t starts = ~(pairs << 1);
-        // A pair that reaches past the block is left to the character walk.
-        uint64_t stop = (letters & starts) | (wideLetters & pairs) | nul | (pairs & (uint64_t{1} << 63));
-        if (!o.ProcessQuotedLine) stop |= breaks;
-        const uint32_t reach = stop ? TrailingZeros64(stop) : 64;
-        const uint64_t passed = reach >= 64 ? ~uint64_t{0} : (uint64_t{1} << reach) - 1;
-        uint64_t sentence = (ends | (pairEnds & pairs)) & passed;
-        if (rules::EndsSentence('\n', o)) sentence |= breaks & passed;
-        if (sentence) state.SentenceStart = 1;
-        if (breaks & passed) state.FirstOfLine = 1;
-        pos += reach;
-        if (reach < 64) break;
-    }
-    return pos;
-}
-#endif
-
 // Copies the gap in front of the next word: everything up to the next letter,
 // the NUL, or (while ProcessQuotedLine is clear) a CR or LF. Sets
 // SentenceStart behind a character that ends a sentence, FirstOfLine behind
-// a line break. From a kana or kanji on, the gap is passed 64 bytes at a
-// time while they lie before `fastLimit` (PassLongGap).
+// a line break.
 template <bool InPlace>
-inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o, uint32_t fastLimit) {
+inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o) {
     const uint32_t start = state.ReadPos;
     const auto* p = reinterpret_cast<const unsigned char*>(buffer);
     uint32_t pos = start;
@@ -189,10 +112,6 @@ inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o, uint
             }
             if (kind & gap::kPlainLead) {
                 pos += 2;
-#if defined(__SSE2__)
-                // Kana and kanji come in long runs.
-                if (pos <= fastLimit) pos = PassLongGap(buffer, pos, fastLimit, state, o);
-#endif
                 continue;
             }
             const unsigned code = static_cast<unsigned>(p[pos]) << 8 | t;

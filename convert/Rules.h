@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "convert/Abbreviations.h"
 #include "convert/Bits.h"
@@ -174,17 +175,10 @@ inline uint32_t AddressLength(const char* word, uint32_t length) {
     if (word[length] != ':') return 0;   // each of them is followed by a colon
     uint32_t i;
     if (BeginsUrl(word, length)) {
+        // None of the bytes that end it is a trail byte, so the first of them
+        // is a character of its own: the pairs need no stepping over.
         i = length + 3;
-        for (;;) {
-            if (IsDoubleBytePair(word + i)) {
-                i += 2;
-                continue;
-            }
-            const auto c = static_cast<unsigned char>(word[i]);
-            if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '\'') break;
-            ++i;
-        }
-        return i;
+        return i + static_cast<uint32_t>(std::strcspn(word + i, "\t\n\r \"'"));
     }
     if (BeginsMailAddress(word, length)) {
         i = length + 1;
