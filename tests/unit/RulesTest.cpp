@@ -61,7 +61,8 @@ TEST(Rules, AsciiRunsEndWhereTheWordRuleEndsThem) {
             if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') continue;
             std::string text = "abcdefghij";
             text += static_cast<char>(b);
-            text += "xyz\0\0\0\0\0\0\0\0";
+            text += "xyz";
+            text += std::string(8, '\0');   // room for the eight-byte reads behind the NUL
             const bool joins = b == '\'' && o.ConsiderQuotationAsEnglishWord;
             const rules::WordExtent extent = rules::MeasureWord(text.c_str(), o);
             EXPECT_EQ(extent.Length, joins ? 14u : 10u) << switches << " byte " << b;
