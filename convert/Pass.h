@@ -67,10 +67,11 @@ constexpr ByteTable kBytes{};
 // their own) and two pairs with one lead byte.
 struct SentenceEnds {
     unsigned char Single[2];
-    unsigned char Lead;
+    unsigned char Leads[2];
     unsigned char Trail[2];
+    unsigned char Lead;
     int SingleCount, PairCount;
-    constexpr SentenceEnds() : Single(), Lead(), Trail(), SingleCount(0), PairCount(0) {
+    constexpr SentenceEnds() : Single(), Leads(), Trail(), Lead(), SingleCount(0), PairCount(0) {
         for (unsigned c = 1; c < 0x80; ++c)
             if (c != '\r' && c != '\n' && rules::EndsSentence(c, ToolOptions{}) && SingleCount++ < 2)
                 Single[SingleCount - 1] = static_cast<unsigned char>(c);
@@ -78,16 +79,16 @@ struct SentenceEnds {
             for (unsigned t = 0x40; t <= 0xFC; ++t)
                 if (IsLeadByte(static_cast<unsigned char>(lead)) && IsTrailByte(static_cast<unsigned char>(t)) &&
                     rules::EndsSentence(lead << 8 | t, ToolOptions{}) && PairCount++ < 2) {
-                    Lead = static_cast<unsigned char>(lead);
+                    Leads[PairCount - 1] = static_cast<unsigned char>(lead);
                     Trail[PairCount - 1] = static_cast<unsigned char>(t);
                 }
+        Lead = Leads[0];
     }
 };
 constexpr SentenceEnds kSentenceEnds{};
 static_assert(kSentenceEnds.SingleCount == 2 && kSentenceEnds.Single[0] < 0x40 && kSentenceEnds.Single[1] < 0x40 &&
-                  kSentenceEnds.PairCount == 2 && (kSentenceEnds.Lead << 8 | kSentenceEnds.Trail[0]) >> 8 ==
-                                                      (kSentenceEnds.Lead << 8 | kSentenceEnds.Trail[1]) >> 8,
-              "the gap finder knows two single bytes and two pairs of one lead byte that end a sentence");
+                  kSentenceEnds.PairCount == 2 && kSentenceEnds.Leads[0] == kSentenceEnds.Leads[1],
+              "the block finder knows two single bytes and two pairs of one lead byte that end a sentence");
 
 // Copies the gap in front of the next word: everything up to the next letter,
 // the NUL, or (while ProcessQuotedLine is clear) a CR or LF. Sets
