@@ -19,23 +19,23 @@ const char* const kBuiltIn[] = {
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltIn / sizeof kBuiltIn[0];
 
-// The comparison's fold of the character at `p` (of `width` bytes): ASCII
-// and full-width letters to a-z, full-width digits to 0-9, the full-width
-// space to a space and the full-width full stop to "."; any other pair keeps
-// its 16-bit code, any other byte its value.
+// The comparison's fold of the character at `p`: the Latin fold (letters
+// to a-z, full-width digits and space to their ASCII forms) and the
+// full-width full stop to "."; `width` receives its bytes.
 uint32_t FoldChar(const char* p, uint32_t* width) {
-    const CharClass c = ClassifyChar(p);
-    *width = CharWidth(c);
-    const unsigned char b = static_cast<unsigned char>(p[0]);
-    if (c == CharClass::Upper) return b + 0x20u;
-    if (*width == 1) return b;
-    const uint32_t code = static_cast<uint32_t>(b) << 8 | static_cast<unsigned char>(p[1]);
-    if (c == CharClass::WideUpper) return 'a' + (code - 0x8260u);
-    if (c == CharClass::WideLower) return 'a' + (code - 0x8281u);
-    if (code - 0x824Fu <= 9u) return '0' + (code - 0x824Fu);
-    if (code == 0x8140u) return ' ';
-    if (code == 0x8144u) return '.';
-    return code;
+    *width = CharWidth(ClassifyChar(p));
+    const unsigned code = *width == 1 ? static_cast<unsigned char>(p[0])
+                                      : static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]);
+    return code == 0x8144u ? uint32_t{'.'} : FoldLatin(code);
+}
+
+// 4096 slots: with a few dozen entries a word that begins none passes the
+// filter about once in a hundred times.
+constexpr uint32_t kAbbreviationFilterWords = 64;
+
+uint32_t AbbreviationSlot(uint64_t firstEight, uint32_t length, uint32_t behind) {
+    const uint64_t key = firstEight ^ (uint64_t{length} << 58) ^ (uint64_t{behind} * 0x100000001B3ull);
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 52);
 }
 
 bool IsLetterAt(const char* p) { return IsLetterClass(ClassifyChar(p)); }
@@ -69,7 +69,6 @@ struct AbbreviationList {
     // the character behind it: a text can match an entry only where its
     // own run and the character behind it have a bit set.
     uint64_t RunFilter[kAbbreviationFilterWords];
-    bool OtherThanStops;       // some entry's run is followed by no full stop
     bool OutOfMemory;          // the file was read but its entries could not be allocated
 
     void Load();
@@ -84,7 +83,6 @@ void AbbreviationList::AddRun(const char* entry) {
     const LetterRun run = RunAt(entry);
     uint32_t width;
     const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
-    if (behind != '.') OtherThanStops = true;
     const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
     RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
 }
@@ -187,9 +185,5 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
 }
 
 bool LoadAbbreviations() { return !List().OutOfMemory; }
-
-const uint64_t* AbbreviationFilter() { return List().RunFilter; }
-
-bool AbbreviationsNeedAStop() { return !List().OtherThanStops; }
 
 void ForgetAbbreviations() { g_List.Release(); }

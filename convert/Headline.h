@@ -46,16 +46,6 @@ static_assert(AllSlotsDiffer(), "two listed words share a slot: choose another m
 // True when `code` (Pack of lower-case letters, never 0) is a listed word.
 inline bool IsListedCode(uint32_t code) { return kTable.Code[Slot(code)] == code; }
 
-// True when the `length` bytes at `word`, ASCII letters only, are a listed
-// word in either case.
-inline bool IsListedAscii(const char* word, uint32_t length) {
-    if (length > 4 || length == 0) return false;
-    uint32_t code = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        code |= static_cast<uint32_t>(static_cast<unsigned char>(word[i]) | 0x20) << (8 * i);
-    return IsListedCode(code);
-}
-
 // True when the word of `length` bytes at `word` is a listed word, each
 // letter in either case and either width; a word with anything but letters
 // (an apostrophe) is none.
@@ -65,18 +55,11 @@ inline bool IsListedWord(const char* word, uint32_t length) {
     for (uint32_t i = 0; i < length; ++letters) {
         if (letters == 4) return false;
         const CharClass c = ClassifyChar(word + i);
-        const unsigned char b = static_cast<unsigned char>(word[i]);
-        uint32_t letter;
-        switch (c) {
-            case CharClass::Upper: case CharClass::Lower: letter = b | 0x20u; break;
-            case CharClass::WideUpper:
-                letter = 'a' + (static_cast<unsigned char>(word[i + 1]) - 0x60u);
-                break;
-            case CharClass::WideLower:
-                letter = 'a' + (static_cast<unsigned char>(word[i + 1]) - 0x81u);
-                break;
-            default: return false;
-        }
+        if (!IsLetterClass(c)) return false;
+        const auto lead = static_cast<unsigned char>(word[i]);
+        const unsigned letter =
+            FoldLatin(c == CharClass::Upper || c == CharClass::Lower ? lead
+                                                                     : lead << 8 | static_cast<unsigned char>(word[i + 1]));
         code |= letter << (8 * letters);
         i += CharWidth(c);
     }

@@ -582,33 +582,10 @@ bool LoadKeywords() {
     return !table.OutOfMemory;
 }
 
-int32_t KeywordTable::WalkEntries(const char* text) const {
-    int32_t candidate = -1;
-    for (uint32_t i = 0; i < EntryCount; ++i) {
-        int r = CompareTextWithKeyword(text, Entries[i]);
-        if (r < 0) break;
-        if (r == 0) candidate = static_cast<int32_t>(i);
-    }
-    return candidate;
-}
-
 int32_t KeywordTable::FindEntry(const char* text) const {
-    if (EntryCount == 0) return -1;
-    if (!Index) return WalkEntries(text);
+    if (EntryCount == 0 || !Index) return -1;
     return Index->FindByFold(text);
 }
-
-int32_t KeywordTable::FindEntryByCount(const char* text) const {
-    if (EntryCount == 0) return -1;
-    if (!Index) return WalkEntries(text);
-    return Index->FindByCount(text);
-}
-
-namespace {
-
-bool g_WalkForTests = false;
-
-}  // namespace
 
 WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
     auto compare = [text](int32_t e) { return CompareTextWithEntry(text, e); };
@@ -643,16 +620,6 @@ WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, ui
     return w.Judge(folded, letters, WordIndex::Steps(folded, letters), next, fold, entry, compare);
 }
 
-void UseWalkForTests(bool on) { g_WalkForTests = on; }
-
-bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched) {
-    const KeywordTable& table = g_Keywords;
-    *entry = table.FindEntry(text);
-    if (*entry < 0) return false;
-    *matched = CharsToBytes(text, table.EntryChars(*entry));
-    return !IsLetterClass(ClassifyChar(text + *matched));
-}
-
 int CompareTextWithEntry(const char* text, int32_t entry) {
     const KeywordTable& table = g_Keywords;
     if (!table.Index) return CompareTextWithKeyword(text, table.Entries[entry]);
@@ -671,21 +638,20 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     if (*text == '\0') return false;
     KeywordTable& table = g_Keywords;
     if (!table.IsLoaded) table.Load();
-    if (table.EntryCount == 0) return false;
+    if (table.EntryCount == 0 || !table.Words) return false;
+    // The one lookup: the word index settles most words without a comparison
+    // (without it the pass with 10,000 keywords takes about three times as
+    // long); where it is unsure, the entry found for the text is taken
+    // unless a letter follows its cut of the text.
     int32_t entry = -1;
     uint32_t matched = 0;
-    WordVerdict verdict = WordVerdict::Unsure;
-    if (table.Words && !g_WalkForTests) verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
+    const WordVerdict verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
     if (verdict == WordVerdict::None) return false;
     if (verdict == WordVerdict::Unsure) {
-        if (g_WalkForTests) {
-            entry = table.WalkEntries(text);
-            if (entry < 0) return false;
-            matched = CharsToBytes(text, CountChars(table.Entries[entry]));
-            if (IsLetterClass(ClassifyChar(text + matched))) return false;
-        } else if (!LookUpKeywordAt(text, &entry, &matched)) {
-            return false;
-        }
+        entry = table.FindEntry(text);
+        if (entry < 0) return false;
+        matched = CharsToBytes(text, table.EntryChars(entry));
+        if (IsLetterClass(ClassifyChar(text + matched))) return false;
     }
     // The output must stay inside the work buffer: a keyword longer than twice
     // what it replaces (possible where the comparison ignores characters)
@@ -693,18 +659,5 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     if (table.EntryBytes(entry) > 2 * static_cast<uint64_t>(matched)) return false;
     *entryOut = entry;
     *matchedOut = matched;
-    return true;
-}
-
-bool MatchKeyword(char* buffer, ScanState& state) {
-    int32_t entry;
-    uint32_t matched;
-    if (!FindKeywordAt(buffer + state.ReadPos, &entry, &matched)) return false;
-    const KeywordTable& table = g_Keywords;
-    const uint32_t length = table.EntryBytes(entry);
-    std::memcpy(buffer + state.WritePos, table.Entries[entry], length);
-    state.WritePos += length;
-    buffer[state.WritePos] = '\0';
-    state.ReadPos += matched;
     return true;
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "convert/ScanState.h"
 
 // Characters of a NUL-terminated string, a double-byte pair counting as one.
 uint32_t CountChars(const char* s);
@@ -45,17 +44,11 @@ struct KeywordTable {
 
     // The entry picked for the text at `text`: the last entry equal to the text
     // (cut to the entry's characters) before the first entry that sorts after
-    // it; -1 when there is none. Costs no more comparisons than a few per
-    // character count of the entries; gives exactly what WalkEntries gives.
+    // it, as a walk over the entries in order gives it; -1 when there is none.
+    // Costs no more comparisons than a few per character count of the
+    // entries. Needs the index (a table whose index could not be allocated
+    // stops the conversion) and gives -1 without it.
     int32_t FindEntry(const char* text) const;
-    // The same answer by the plain walk over every entry, in order, until one
-    // sorts after the text. The reference for FindEntry.
-    int32_t WalkEntries(const char* text) const;
-    // The same answer once more, always by the binary search per character
-    // count (FindEntry needs it only where too many entries beside the folds
-    // would have to be compared, or where the walk may stop before the
-    // answer). For tests.
-    int32_t FindEntryByCount(const char* text) const;
     // The bytes and the characters of an entry.
     uint32_t EntryBytes(int32_t entry) const;
     uint32_t EntryChars(int32_t entry) const;
@@ -69,14 +62,9 @@ inline KeywordTable& Keywords() { return g_Keywords; }
 // (the conversion then stops: no word would be looked up as the file says).
 bool LoadKeywords();
 
-// At a letter: writes the keyword that matches the source at ReadPos to the
-// output at WritePos, with its NUL, and moves both cursors. False, with
-// nothing changed, when no keyword matches, when a letter follows the match,
-// or when the keyword would take more than twice the bytes it replaces.
-bool MatchKeyword(char* buffer, ScanState& state);
-
-// What MatchKeyword decides at `text`, without writing: true when a keyword
-// is taken there, with its entry and the bytes of the text it replaces. Loads
+// At a word's start: true when a keyword is taken there (the entry found
+// for the text, no letter behind its cut of the text, and not more than
+// twice the bytes it replaces), with its entry and the bytes of the text it replaces. Loads
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 
@@ -89,10 +77,6 @@ bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 // How the text, cut to as many characters as entry `entry` of the table has,
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).
 int CompareTextWithEntry(const char* text, int32_t entry);
-
-// For tests only: while on, keywords are found by the plain walk over the
-// whole table, with no index or filter (see SetPlainPassForTests).
-void UseWalkForTests(bool on);
 
 // The path of the keyword file (see SetKeywordFilePath) into `out` of
 // kPathBufferSize bytes.

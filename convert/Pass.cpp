@@ -1,5 +1,6 @@
-// The conversion pass: one forward walk over the source in the work buffer,
-// writing the result from the buffer's start.
+// The conversion pass: one forward walk over the text that finds its line
+// starts, gaps and words, copies the gaps and asks the rule book (Rules.h)
+// what becomes of every word.
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -7,15 +8,10 @@
 #endif
 
 #include "convert/Abbreviations.h"
-#include "convert/Blocks.h"
-#include "convert/CaseMap.h"
 #include "convert/Convert.h"
-#include "convert/Headline.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
-#include "convert/Word.h"
-#include "convert/WordIndex.h"
-#include "convert/WordPath.h"
+#include "convert/Rules.h"
 
 namespace {
 
@@ -42,55 +38,52 @@ inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
     return pos;
 }
 
+// Passes the run of line breaks at `pos` (there may be none): what a line
+// break does to the context is decided here for every route of the pass.
+inline uint32_t PassLineBreaks(const char* buffer, uint32_t pos, ScanState& s, const ToolOptions& o) {
+    if (!IsLineBreak(buffer[pos])) return pos;
+    if (rules::EndsSentence(static_cast<unsigned char>(buffer[pos]), o)) s.SentenceStart = 1;
+    s.FirstOfLine = 1;
+    while (IsLineBreak(buffer[pos])) ++pos;
+    return pos;
+}
+
+// At a line break, or while the current line's start has not been examined
+// (ProcessQuotedLine clear): copies the line breaks, the leading blanks and
+// whole quoted lines (a line whose first character after its blanks is a
+// quote mark), with the line breaks behind them. False when the end of the
+// text has been reached.
 template <bool InPlace>
-__attribute__((always_inline)) inline bool SkipQuotedLinesIn(char* buffer, ScanState& state,
-                                                            uint8_t considerLfAsPunct,
-                                                            const char* iniPath, uint32_t end) {
-    const uint32_t start = state.ReadPos;
+inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath,
+                            uint32_t end) {
+    const uint32_t start = s.ReadPos;
     uint32_t pos = start;
-    if (IsLineBreak(buffer[pos])) {
-        state.LineStartDone = 0;
-        if (considerLfAsPunct) state.SentenceStart = 1;
-    }
-    if (!state.LineStartDone) {
+    if (IsLineBreak(buffer[pos])) s.LineStartDone = 0;
+    if (!s.LineStartDone) {
         for (;;) {
             const char c = buffer[pos];
             if (IsLineBreak(c)) {
-                while (IsLineBreak(buffer[pos])) ++pos;
-                if (considerLfAsPunct) state.SentenceStart = 1;
+                pos = PassLineBreaks(buffer, pos, s, o);
             } else if (c == ' ' || c == '\t') {
                 ++pos;
-            } else if (static_cast<unsigned char>(c) == 0x81 &&
-                       static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
+            } else if (static_cast<unsigned char>(c) == 0x81 && static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
                 pos += 2;   // full-width space
             } else if (IsQuoteMark(buffer + pos, iniPath)) {
                 // A quoted line: through its end and the line breaks behind it.
-                pos = LineEnd(buffer, pos, end);
-                while (IsLineBreak(buffer[pos])) ++pos;
-                if (considerLfAsPunct) state.SentenceStart = 1;
+                pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
                 if (buffer[pos] == '\0') break;
             } else {
-                state.LineStartDone = 1;
+                s.LineStartDone = 1;
                 break;
             }
         }
     }
     if (pos != start) {
-        EmitSource<InPlace>(buffer, state, start, pos - start);
-        state.ReadPos = pos;
+        EmitSource<InPlace>(buffer, s, start, pos - start);
+        s.ReadPos = pos;
     }
     return buffer[pos] != '\0';
 }
-
-}  // namespace
-
-bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
-                     const char* iniPath) {
-    const uint32_t end = state.ReadPos + static_cast<uint32_t>(std::strlen(buffer + state.ReadPos));
-    return SkipQuotedLinesIn<false>(buffer, state, considerLfAsPunct, iniPath, end);
-}
-
-namespace {
 
 // Where the pass stands in the block: the text's length and the offset of
 // the source's NUL, which moves once when the source is moved up.
@@ -98,10 +91,7 @@ struct PassPlace {
     uint32_t Length;
     uint32_t End;
     bool Moved;
-    bool Plain;   // the plain form of the pass (tests): one step at a time
-    // Headline style: where the last word ends in the output (kNoWord
-    // before the first), kept only while HeadlineStyle applies.
-    uint32_t LastWordEnd;
+    uint32_t FastEnd;   // below it, 72 bytes from an offset lie inside the block (4L+10 bytes)
 };
 
 // Moves the unread source, its NUL included, up to where it lies in the
@@ -117,78 +107,227 @@ void MoveSourceUp(char* buffer, ScanState& s, PassPlace& place) {
     place.Moved = true;
 }
 
-// The word index when the blocks may take words with keywords on: only once
-// the table is loaded (the first word loads it) and only for a table of plain
-// keywords. `allowed` is false when the blocks may not run at all.
-inline const WordIndex* BlockWords(const ToolOptions& o, const PassPlace& place, bool* allowed) {
-    *allowed = !place.Plain;
-    if (!o.ProcessKeywordFile || place.Plain) return nullptr;
-    const KeywordTable& table = Keywords();
-    if (table.IsLoaded && table.EntryCount == 0) return nullptr;
-    *allowed = table.Words != nullptr;
-    return table.Words;
-}
+enum class HeadStep {
+    Written,        // the head is written and the pass goes on
+    Again,          // the source was moved up: the pass takes this word again
+    LeavesInPlace,  // in place, the output and the source now stand apart
+};
 
-// The word at ReadPos through the general steps, converted by `o`. A word
-// that the word path does not take is measured, judged and mapped.
+// Writes a word's head (rules::FindWordHead) in place of the text it
+// replaces. A head that grows the text needs room in front of the unread
+// source for its bytes and the NUL behind them. The source moves up at most
+// once; from there on the room always suffices (see MoveSourceUp), and a
+// head that would not fit all the same is not written (false: the word goes
+// on as a word).
 template <bool InPlace>
-__attribute__((always_inline)) inline void ConvertWordStep(char* buffer, ScanState& s,
-                                                          const ToolOptions& o, char c) {
-    if (!IsAsciiLetter(static_cast<unsigned char>(c)) || !ConvertPlainWord<InPlace>(buffer, s, o)) {
-        s.WordLen = MeasureWord(buffer, s, o);
-        if (s.WordLen == 0) {
-            // Cannot happen (the gap stops only at a letter here), but the
-            // pass must never go round without consuming a byte: the
-            // character passes unchanged.
-            s.WordLen = CharWidth(ClassifyChar(buffer + s.ReadPos));
-            s.ReadPos += s.WordLen;
-            if (!InPlace) MoveBytes(buffer + s.WritePos, buffer + s.ReadPos - s.WordLen, s.WordLen);
-        } else {
-            const bool eligible = IsWordEligible(buffer, s, o);
-            char* out = buffer + s.WritePos;
-            if (!InPlace) MoveBytes(out, buffer + s.ReadPos - s.WordLen, s.WordLen);
-            if (eligible) MapCase(out, s.WordLen, o.Mode, s.SentenceStart);
+inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, PassPlace& place, HeadStep* step) {
+    const bool fits = head.Bytes <= head.Matched || s.ReadPos - s.WritePos > head.Bytes - head.Matched;
+    if (!fits && !place.Moved) {
+        MoveSourceUp(buffer, s, place);
+        *step = InPlace ? HeadStep::LeavesInPlace : HeadStep::Again;
+        return true;
+    }
+    if (!fits) return false;
+    std::memcpy(buffer + s.WritePos, head.Written, head.Bytes);
+    s.WritePos += head.Bytes;
+    s.ReadPos += head.Matched;
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
+    if (!InPlace || head.Bytes != head.Matched) buffer[s.WritePos] = '\0';
+    *step = InPlace && head.Bytes != head.Matched ? HeadStep::LeavesInPlace : HeadStep::Written;
+    return true;
+}
+
+// The word at ReadPos, a letter: its extent, an address that begins with it,
+// its eligibility and case map, all as the rule book decides; copied to
+// WritePos (apart) and mapped there.
+template <bool InPlace>
+inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
+    const char* word = buffer + s.ReadPos;
+    rules::WordExtent extent = rules::MeasureWord(word, o);
+    if (extent.Length == 0) {
+        // Cannot happen (the gap stops only at a letter here), but the pass
+        // must never go round without consuming a byte: the character passes
+        // unchanged.
+        extent = {CharWidth(ClassifyChar(word)), false};
+    }
+    uint32_t length = extent.Length;
+    rules::CaseMap map = rules::CaseMap::None;
+    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
+    if (address != 0) {
+        length = address;
+    } else if (rules::IsEligible(word, extent, o)) {
+        const bool staysLower =
+            o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
+        map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower);
+    }
+    char* out = buffer + s.WritePos;
+    if (!InPlace) MoveBytes(out, word, length);
+    rules::ApplyCaseMap(out, length, extent.AsciiLetters && address == 0, map);
+    s.ReadPos += length;
+    s.WritePos += length;
+    s.WordLen = length;
+    if (!InPlace) buffer[s.WritePos] = '\0';
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
+}
+
+#if defined(__SSE2__)
+// lo <= v <= hi, byte by byte, for a range on one side of 0x80 given as
+// signed values (SSE2 compares signed bytes only).
+inline __m128i InSignedRange(__m128i v, int lo, int hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
+}
+
+inline uint64_t Mask16(__m128i v, int k) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
+}
+
+inline __m128i Equals(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); }
+
+// Sixty-four bytes of text at a character's start as bit masks, bit i for
+// byte i.
+struct BlockMasks {
+    uint64_t Letters;   // ASCII letters where a character begins
+    uint64_t Ends;      // characters that end a sentence (kSentenceEnds)
+    uint64_t Breaks;    // CR and LF
+    uint64_t Stop;      // where the block ends: see ScanBlock
+};
+
+// The masks of the 64 bytes at `p`, reading also the byte behind them.
+//
+// Where characters begin: a lead byte followed by a trail byte is a pair;
+// every other byte is a character of its own. With P the positions where a
+// pair could begin, the byte behind any position outside P begins a
+// character, so every run of P begins with a character, and within the run
+// pairs begin at every other position. Adding the heads of the runs that
+// begin at even bits to P carries through exactly those runs and clears them.
+//
+// The block stops at what the character walk must take: the NUL, a line
+// break while quoted lines are kept (a line start), a full-width letter or
+// apostrophe (a word of its own or part of one), an apostrophe that may join
+// a word, and a pair that reaches past the block. Kana, kanji, the other
+// pairs and single bytes from 0x80 on lie in the gaps.
+inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
+    BlockMasks m{0, 0, 0, 0};
+    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        // Bytes from 0x80 on are negative and never letters.
+        m.Letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
+        m.Ends |= Mask16(_mm_or_si128(Equals(v, kSentenceEnds.Single[0]), Equals(v, kSentenceEnds.Single[1])), k);
+        m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
+        __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+        if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
+        other |= Mask16(single, k);
+        if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
+        // Lead bytes 0x81-0x9F and 0xE0-0xFC (bit 5 flipped: 0xA1-0xDC, as in
+        // IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
+        const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
+        const __m128i trail =
+            _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
+        pairable |= Mask16(_mm_and_si128(lead, trail), k);
+        // The full-width letters 0x8260-0x8279, 0x8281-0x829A and the
+        // full-width apostrophe 0x8166.
+        const __m128i wide = _mm_or_si128(
+            _mm_and_si128(Equals(v, 0x82), _mm_or_si128(InSignedRange(next, 0x60, 0x79),
+                                                        InSignedRange(next, 0x81 - 256, 0x9A - 256))),
+            _mm_and_si128(Equals(v, 0x81), Equals(next, 0x66)));
+        widePairs |= Mask16(wide, k);
+        pairEnds |= Mask16(_mm_and_si128(Equals(v, kSentenceEnds.Lead), _mm_or_si128(Equals(next, kSentenceEnds.Trail[0]),
+                                                                                     Equals(next, kSentenceEnds.Trail[1]))),
+                           k);
+    }
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    const uint64_t heads = pairable & ~(pairable << 1);
+    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
+    const uint64_t evenRuns = pairable & ~oddRuns;
+    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
+    const uint64_t starts = ~(pairs << 1);
+    m.Letters &= starts;
+    m.Ends |= pairEnds & pairs;
+    if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
+    m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
+    if (!o.ProcessQuotedLine) m.Stop |= m.Breaks;
+    return m;
+}
+
+inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
+    const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+    return below & ~((uint64_t{1} << from) - 1);
+}
+
+// Takes the gap in front of the word at `at` (or of the stretch's end) from
+// `from` on: a character in it that ends a sentence starts one, a line break
+// starts a line.
+inline void PassBlockGap(const BlockMasks& m, uint32_t from, uint32_t at, ScanState& s) {
+    const uint64_t gap = BitsBetween(from, at);
+    if (m.Ends & gap) s.SentenceStart = 1;
+    if (m.Breaks & gap) s.FirstOfLine = 1;
+}
+
+// The text at ReadPos, 64 bytes at a time from bit masks (ScanBlock): gaps
+// of any characters and words of ASCII letters. A run of ASCII letters that
+// ends in front of a character that does not stop the block is a whole word
+// (rules::MeasureWord), and its fate is asked of the rule book as the
+// character walk asks it. The stretch ends at the first stop, or in front of
+// a word that has a head (keyword, abbreviation) or begins an address: the
+// character walk takes it from there. The words are mapped where they stand
+// in the source, and what was passed is then moved down to the output. Needs
+// 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
+// word's map may write behind it).
+template <bool InPlace>
+inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd) {
+    for (;;) {
+        char* p = buffer + s.ReadPos;
+        const BlockMasks m = ScanBlock(p, o);
+        const uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
+        const uint64_t runs = m.Letters & BitsBetween(0, usable);
+        const uint64_t ends = runs & ~(runs >> 1);
+        uint32_t taken = 0;        // behind the last word taken
+        uint32_t reach = usable;   // where the character walk goes on
+        for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
+            const uint32_t head = TrailingZeros64(starts);
+            const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
+            char* word = p + head;
+            const uint32_t length = behind - head;
+            rules::WordHead found;
+            if (behind >= usable || (heads && rules::FindWordHead(word, o, &found)) ||
+                (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
+                reach = head;   // the word may go on behind the block, or is not for the block
+                break;
+            }
+            PassBlockGap(m, taken, head, s);
+            if (rules::IsEligible(word, rules::WordExtent{length, true}, o)) {
+                const bool staysLower =
+                    o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
+                rules::ApplyCaseMap(word, length, true, rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower));
+            }
+            s.SentenceStart = 0;
+            s.FirstOfLine = 0;
+            taken = behind;
         }
+        PassBlockGap(m, taken, reach, s);
+        if (reach == 0) return;
+        if (!InPlace) {
+            std::memmove(buffer + s.WritePos, p, reach);
+            buffer[s.WritePos + reach] = '\0';
+        }
+        s.ReadPos += reach;
+        s.WritePos += reach;
+        if (reach < 64 || s.ReadPos >= fastEnd) return;
     }
 }
-
-// The abbreviation filter's answer for the text at a word's start: a run of
-// ASCII letters is looked up with the character behind it; anything else
-// (a full-width letter, a run longer than a block) is left to the full
-// lookup.
-inline bool MayBeginAbbreviationAt(const uint64_t* filter, const char* text) {
-    uint32_t n = 0;
-    while (n < 64 && IsAsciiLetter(static_cast<unsigned char>(text[n]))) ++n;
-    return n == 0 || n == 64 || MayBeginAbbreviation(filter, text, n);
-}
-
-// Headline style in each-word mode: true when the word at ReadPos is one of
-// the listed short words and stands where it keeps lower case: not the first
-// word after a sentence's end, of the text or of a line, and not the last
-// word before a line break or the text's end.
-bool StaysLowerInHeadline(const char* buffer, const ScanState& s, const ToolOptions& o,
-                          const PassPlace& place) {
-    if (s.SentenceStart) return false;
-    ScanState probe = s;
-    const uint32_t length = MeasureWord(buffer, probe, o);
-    if (length == 0 || !headline::IsListedWord(buffer + s.ReadPos, length)) return false;
-    // The last word of its line: no letter of either width up to the next
-    // line break or the end.
-    for (uint32_t pos = probe.ReadPos;;) {
-        const CharClass c = ClassifyChar(buffer + pos);
-        if (c == CharClass::End || buffer[pos] == '\r' || buffer[pos] == '\n') return false;
-        if (IsLetterClass(c)) break;
-        pos += CharWidth(c);
-    }
-    return !headline::AtLineStart(buffer, place.LastWordEnd, s.WritePos);
-}
+#endif
 
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
-// source is the output, as long as every keyword written has the length of
+// source is the output, as long as every head written has the length of
 // the text it replaces; the first that changes a length ends this form of
 // the pass (the result is false) and the rest runs apart. Apart: the output
-// lies below the unread source, in the same region while keywords shorten
-// the text, and the source is moved up when a keyword would grow into it.
+// lies below the unread source, in the same region while heads shorten
+// the text, and the source is moved up when a head would grow into it.
 //
 // The options and the cursors are kept in locals that nothing else can see,
 // so that the compiler may hold them in registers across the byte stores into
@@ -197,145 +336,56 @@ template <bool InPlace>
 bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
              PassPlace& place) {
     const ToolOptions o = options;
-    const bool headline = o.HeadlineStyle && o.Mode == WordCaps;
-    const bool abbreviations = o.Abbreviations && o.Mode == SentenceCaps;
-    const uint64_t* abbreviationFilter = abbreviations ? AbbreviationFilter() : nullptr;
-    ToolOptions lowered = o;
-    lowered.Mode = Lower;
+    const bool heads = o.ProcessKeywordFile || o.Abbreviations;
     ScanState s = state;
-#if defined(__SSE2__)
-    bool blocksAllowed;
-    const WordIndex* blockWords = BlockWords(o, place, &blocksAllowed);
-    const BlockPlan plan = blocksAllowed ? MakeBlockPlan(o, blockWords, headline, iniPath)
-                                         : BlockPlan{};
-#endif
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLinesIn<InPlace>(buffer, s, o.ConsiderLfAsPunct, iniPath, place.End))
+            !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
             break;
 #if defined(__SSE2__)
-        if (blocksAllowed && (o.ProcessQuotedLine || s.LineStartDone))
-            ConvertAsciiBlocks<!InPlace>(buffer, s, o, place.End, plan, blockWords,
-                                         headline ? &place.LastWordEnd : nullptr, abbreviations);
+        if (s.ReadPos < place.FastEnd) PassBlocks<InPlace>(buffer, s, o, heads, place.FastEnd);
 #endif
-        ScanGapIn<InPlace>(buffer, s, o.ProcessQuotedLine);
+        ScanGapIn<InPlace>(buffer, s, o);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
-        if (IsLineBreak(c)) {
-            // SkipQuotedLines takes the line break on the next round.
-            if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
+        if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
+        rules::WordHead head;
+        HeadStep step;
+        if (heads && rules::FindWordHead(buffer + s.ReadPos, o, &head) &&
+            WriteHead<InPlace>(buffer, s, head, place, &step)) {
+            if (InPlace && step == HeadStep::LeavesInPlace) {
+                state = s;
+                return false;
+            }
             continue;
         }
-        // A keyword, or in sentence mode with Abbreviations an entry of the
-        // abbreviation list, written as listed in place of the text it
-        // matches: the one that matches more of the text, the keyword when
-        // both match as much. The full stops taken with an abbreviation
-        // begin no sentence.
-        int32_t entry;
-        uint32_t matched = 0;
-        const char* written = nullptr;
-        uint32_t length = 0;
-        if (o.ProcessKeywordFile && FindKeywordAt(buffer + s.ReadPos, &entry, &matched)) {
-            written = Keywords().Entries[entry];
-            length = Keywords().EntryBytes(entry);
-        }
-        if (abbreviations && MayBeginAbbreviationAt(abbreviationFilter, buffer + s.ReadPos)) {
-            const char* listed;
-            uint32_t listedBytes, listedMatched;
-            if (FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
-                listedMatched > (written ? matched : 0)) {
-                written = listed;
-                length = listedBytes;
-                matched = listedMatched;
-            }
-        }
-        if (written) {
-            // A keyword that grows the text needs room in front of the unread
-            // source for its bytes and the NUL behind them. The source moves
-            // up at most once; from there on the room always suffices (see
-            // MoveSourceUp), and a keyword that would not fit all the same is
-            // not written. Moved from in place, the pass goes on apart and
-            // takes this word again there.
-            const bool fits = length <= matched || s.ReadPos - s.WritePos > length - matched;
-            if (!fits && !place.Moved) {
-                MoveSourceUp(buffer, s, place);
-                if (InPlace) {
-                    state = s;
-                    return false;
-                }
-                continue;
-            }
-            if (fits) {
-                std::memcpy(buffer + s.WritePos, written, length);
-                s.WritePos += length;
-                s.ReadPos += matched;
-                s.SentenceStart = 0;
-                if (headline) place.LastWordEnd = s.WritePos;
-                if (!InPlace || length != matched) buffer[s.WritePos] = '\0';
-                if (InPlace && length != matched) {
-                    state = s;
-                    return false;   // the output and the source now stand apart
-                }
-                continue;
-            }
-        }
-        // Five ASCII letters make a word too long for the list.
-        if (headline && !s.SentenceStart &&
-            (AsciiLetterBits(Load8(buffer + s.ReadPos)) & 0x8080808080ull) != 0x8080808080ull &&
-            StaysLowerInHeadline(buffer, s, o, place))
-            ConvertWordStep<InPlace>(buffer, s, lowered, c);
-        else
-            ConvertWordStep<InPlace>(buffer, s, o, c);
-        s.WritePos += s.WordLen;
-        if (headline) place.LastWordEnd = s.WritePos;
-        if (!InPlace) buffer[s.WritePos] = '\0';
-        s.SentenceStart = 0;
+        ConvertWord<InPlace>(buffer, s, o);
     }
-    // The blocks write no NUL behind the output.
     if (!InPlace) buffer[s.WritePos] = '\0';
     state = s;
     return true;
 }
 
-bool g_PlainPass = false;
-
 }  // namespace
 
-void SetPlainPassForTests(bool on) {
-    g_PlainPass = on;
-    UseWalkForTests(on);
-}
-
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given,
-                      const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
     const ToolOptions options = NormaliseOptions(given);
     uint32_t length = 0;
-    // A keyword table or an abbreviation list that cannot be allocated
-    // stops the conversion as a block that cannot be grown does; each is
-    // loaded once the block is grown, so that the text has its memory first.
-    const bool needKeywords = options.ProcessKeywordFile != 0;
-    const bool needAbbreviations = options.Abbreviations && options.Mode == SentenceCaps;
-    if (g_PlainPass) {
-        if (needKeywords && !LoadKeywords()) return false;
-        if (needAbbreviations && !LoadAbbreviations()) return false;
-        if (!PrepareWorkBuffer(heap, text, length)) return false;
-        ScanState s{length + 2, 0, 0, 1, 0};
-        PassPlace place{length, 2 * length + 2, true, true, headline::kNoWord};
-        RunPass<false>(text, s, options, iniPath, place);
-        return true;
-    }
     // The block is grown to its full size (the caller gets the one block of
     // 4L+10 bytes), but the text is converted where it stands, at the
-    // block's start, until a keyword changes a length.
+    // block's start, until a head changes a length. A keyword table or an
+    // abbreviation list that cannot be allocated stops the conversion as a
+    // block that cannot be grown does; each is loaded once the block is
+    // grown, so that the text has its memory first.
     if (!GrowWorkBuffer(heap, text, length)) return false;
-    if (needKeywords && !LoadKeywords()) return false;
-    if (needAbbreviations && !LoadAbbreviations()) return false;
-    ScanState s{0, 0, 0, 1, 0};
-    PassPlace place{length, length, false, false, headline::kNoWord};
-    if (!RunPass<true>(text, s, options, iniPath, place))
-        RunPass<false>(text, s, options, iniPath, place);
+    if (options.ProcessKeywordFile && !LoadKeywords()) return false;
+    if (options.Abbreviations && !LoadAbbreviations()) return false;
+    ScanState s{0, 0, 0, 1, 0, 1};
+    const uint64_t size = 4 * uint64_t{length} + 10;
+    PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
+    if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
     return true;
 }
 

@@ -1,17 +1,19 @@
-// The pieces of the conversion pass besides words: gaps, quoted lines and
-// the quote-mark list, and the process-wide state of the engine.
+// The pieces of the conversion pass besides words: gaps, the quote-mark list
+// and the process-wide state of the engine.
 #pragma once
 
 #include <cstdint>
 
 #include "convert/CharClass.h"
+#include "convert/Rules.h"
 #include "convert/ScanState.h"
+#include "convert/ToolOptions.h"
 #include "convert/WorkBuffer.h"
 
 // Ends a step of the pass that consumed the `n` source bytes at `from`:
 // copies them to WritePos (an overlapping move towards lower offsets) and
 // NUL-terminates the output. When the pass converts the text where it stands
-// (InPlace: no keyword can change a length, so the output and the source are
+// (InPlace: no keyword has changed a length, so the output and the source are
 // the same bytes), there is nothing to copy, and no NUL may be written over
 // the source.
 template <bool InPlace>
@@ -21,14 +23,26 @@ inline void EmitSource(char* buffer, ScanState& state, uint32_t from, uint32_t n
     if (!InPlace) buffer[state.WritePos] = '\0';
 }
 
-// What the gap scan needs to know of a byte where a character begins.
+// What the gap scan needs to know of a byte where a character begins, built
+// from the character classes and the sentence rule (rules::EndsSentence).
 namespace gap {
 constexpr uint8_t kStop = 1;        // an ASCII letter or the NUL: the gap ends
 constexpr uint8_t kLineBreak = 2;   // CR or LF: the gap ends unless quoted lines are converted
-constexpr uint8_t kPunct = 4;       // . or :, which start a sentence
+constexpr uint8_t kPunct = 4;       // a single byte that ends a sentence (. :)
 constexpr uint8_t kLead = 8;        // a lead byte (a pair when a trail byte follows)
-constexpr uint8_t kLead81 = 16;     // the lead byte of full-width . : and the apostrophe
-constexpr uint8_t kLead82 = 32;     // the lead byte of the full-width letters
+constexpr uint8_t kPlainLead = 16;  // with kLead: its pairs are no letters and end no sentence (kana, kanji)
+
+// True when no pair with the lead byte `lead` is a full-width letter or
+// ends a sentence.
+constexpr bool PairsArePlain(unsigned lead) {
+    for (unsigned t = 0x40; t <= 0xFC; ++t) {
+        const unsigned code = lead << 8 | t;
+        if (code - 0x8260u <= 0x8279u - 0x8260u || code - 0x8281u <= 0x829Au - 0x8281u ||
+            rules::EndsSentence(code, ToolOptions{}))
+            return false;
+    }
+    return true;
+}
 
 struct ByteTable {
     uint8_t Kind[256];
@@ -37,10 +51,9 @@ struct ByteTable {
             uint8_t k = 0;
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0) k = kStop;
             if (c == '\r' || c == '\n') k = kLineBreak;
-            if (c == '.' || c == ':') k = kPunct;
-            if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) k = kLead;
-            if (c == 0x81) k |= kLead81;
-            if (c == 0x82) k |= kLead82;
+            else if (rules::EndsSentence(static_cast<unsigned>(c), ToolOptions{})) k = kPunct;
+            if (IsLeadByte(static_cast<unsigned char>(c)))
+                k = PairsArePlain(static_cast<unsigned>(c)) ? kLead | kPlainLead : kLead;
             Kind[c] = k;
         }
     }
@@ -48,11 +61,41 @@ struct ByteTable {
 constexpr ByteTable kBytes{};
 }  // namespace gap
 
+// The characters that end a sentence wherever they stand, as the pass's
+// block finder looks for them: found from rules::EndsSentence, which must name two
+// single bytes below 0x40 (never a trail byte, so always a character of
+// their own) and two pairs with one lead byte.
+struct SentenceEnds {
+    unsigned char Single[2];
+    unsigned char Leads[2];
+    unsigned char Trail[2];
+    unsigned char Lead;
+    int SingleCount, PairCount;
+    constexpr SentenceEnds() : Single(), Leads(), Trail(), Lead(), SingleCount(0), PairCount(0) {
+        for (unsigned c = 1; c < 0x80; ++c)
+            if (c != '\r' && c != '\n' && rules::EndsSentence(c, ToolOptions{}) && SingleCount++ < 2)
+                Single[SingleCount - 1] = static_cast<unsigned char>(c);
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+            for (unsigned t = 0x40; t <= 0xFC; ++t)
+                if (IsLeadByte(static_cast<unsigned char>(lead)) && IsTrailByte(static_cast<unsigned char>(t)) &&
+                    rules::EndsSentence(lead << 8 | t, ToolOptions{}) && PairCount++ < 2) {
+                    Leads[PairCount - 1] = static_cast<unsigned char>(lead);
+                    Trail[PairCount - 1] = static_cast<unsigned char>(t);
+                }
+        Lead = Leads[0];
+    }
+};
+constexpr SentenceEnds kSentenceEnds{};
+static_assert(kSentenceEnds.SingleCount == 2 && kSentenceEnds.Single[0] < 0x40 && kSentenceEnds.Single[1] < 0x40 &&
+                  kSentenceEnds.PairCount == 2 && kSentenceEnds.Leads[0] == kSentenceEnds.Leads[1],
+              "the block finder knows two single bytes and two pairs of one lead byte that end a sentence");
+
 // Copies the gap in front of the next word: everything up to the next letter,
 // the NUL, or (while ProcessQuotedLine is clear) a CR or LF. Sets
-// SentenceStart at . : and their full-width forms.
+// SentenceStart behind a character that ends a sentence, FirstOfLine behind
+// a line break.
 template <bool InPlace>
-inline void ScanGapIn(char* buffer, ScanState& state, uint8_t processQuotedLine) {
+inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o) {
     const uint32_t start = state.ReadPos;
     const auto* p = reinterpret_cast<const unsigned char*>(buffer);
     uint32_t pos = start;
@@ -68,24 +111,23 @@ inline void ScanGapIn(char* buffer, ScanState& state, uint8_t processQuotedLine)
                 ++pos;   // a lead byte without its trail byte is a byte of its own
                 continue;
             }
-            // Kana and kanji alternate at random, so the two tests for the
-            // lead bytes 0x82 and 0x81 are computed without branches.
-            const unsigned lead82 = (kind & gap::kLead82) != 0;
-            const unsigned lead81 = (kind & gap::kLead81) != 0;
-            const unsigned wideLetter =
-                lead82 & ((static_cast<unsigned char>(t - 0x60) <= 0x79 - 0x60) |
-                          (static_cast<unsigned char>(t - 0x81) <= 0x9A - 0x81));
-            if (wideLetter) break;   // a full-width letter
-            state.SentenceStart = static_cast<uint8_t>(
-                state.SentenceStart | (lead81 & ((t == 0x44) | (t == 0x46))));   // full-width . :
+            if (kind & gap::kPlainLead) {
+                pos += 2;
+                continue;
+            }
+            const unsigned code = static_cast<unsigned>(p[pos]) << 8 | t;
+            if (code - 0x8260u <= 0x829Au - 0x8260u && IsWideLetterClass(ClassifyChar(buffer + pos)))
+                break;   // a full-width letter
+            state.SentenceStart = static_cast<uint8_t>(state.SentenceStart | rules::EndsSentence(code, o));
             pos += 2;
             continue;
         }
         if (kind & gap::kStop) break;
         if (kind & gap::kLineBreak) {
-            if (!processQuotedLine) break;
+            if (!o.ProcessQuotedLine) break;
+            state.FirstOfLine = 1;
         } else {
-            state.SentenceStart = 1;   // . or :
+            state.SentenceStart = 1;
         }
         ++pos;
     }
@@ -95,26 +137,10 @@ inline void ScanGapIn(char* buffer, ScanState& state, uint8_t processQuotedLine)
     }
 }
 
-inline void ScanGap(char* buffer, ScanState& state, uint8_t processQuotedLine) {
-    ScanGapIn<false>(buffer, state, processQuotedLine);
-}
-
-// At a line break, or while the current line's start has not been examined:
-// copies leading blanks and whole quoted lines (a line whose first character
-// after its blanks is a quote mark), with the line breaks behind them. False
-// when the end of the text has been reached.
-bool SkipQuotedLines(char* buffer, ScanState& state, uint8_t considerLfAsPunct,
-                     const char* iniPath);
-
 // True when the character at `position` is one of the host's quote marks
 // (key "Inyouhu" of section "Option" in the ini file `iniPath`, read once per
 // process; without a path, the default marks).
 bool IsQuoteMark(const char* position, const char* iniPath);
-// The bytes that may begin a quoted line or a blank in front of one: every
-// single-byte mark, the lead byte of every double-byte mark, the space, the
-// tab and 0x81 (the full-width space). A line that begins with any other
-// byte is not quoted. Reads the list as IsQuoteMark does.
-const bool* QuotedLineStarts(const char* iniPath);
 // Forgets the list, so that the next IsQuoteMark reads the ini file again
 // (for ResetEngineStateForTests).
 void ForgetQuoteMarks();
@@ -123,11 +149,3 @@ void ForgetQuoteMarks();
 // the table), so that the next conversion reads the host's ini file and the
 // keyword file again. The tool itself loads each at most once per process.
 void ResetEngineStateForTests();
-
-// For tests only: while on, ConvertTextBlock runs the plain form of the pass
-// that the fast one must equal: the source moved up behind the output as the
-// block's layout describes, every step taken one at a time (no blocks, no
-// in-place conversion), and each keyword found by walking the whole table
-// (KeywordTable::WalkEntries) with the letter test behind it. Off by default;
-// ResetEngineStateForTests does not change it.
-void SetPlainPassForTests(bool on);

@@ -18,7 +18,6 @@ bool g_QuoteListLoaded = false;
 bool g_SingleMark[256];
 uint16_t g_WideMarks[kQuoteListSize / 2];
 uint32_t g_WideMarkCount = 0;
-bool g_LineStarts[256];
 
 // > ＞ | ｜ : ：
 constexpr const char kDefaultQuoteMarks[] = ">\x81\x84|\x81\x62:\x81\x46";
@@ -47,11 +46,6 @@ void LoadQuoteMarks(const char* iniPath) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') g_SingleMark[c] = true;
         ++p;
     }
-    std::memcpy(g_LineStarts, g_SingleMark, sizeof g_LineStarts);
-    for (uint32_t i = 0; i < g_WideMarkCount; ++i) g_LineStarts[g_WideMarks[i] >> 8] = true;
-    g_LineStarts[static_cast<unsigned char>(' ')] = true;
-    g_LineStarts[static_cast<unsigned char>('\t')] = true;
-    g_LineStarts[0x81] = true;
 }
 }  // namespace
 
@@ -65,15 +59,9 @@ bool IsQuoteMark(const char* position, const char* iniPath) {
     return false;
 }
 
-const bool* QuotedLineStarts(const char* iniPath) {
-    if (!g_QuoteListLoaded) LoadQuoteMarks(iniPath);
-    return g_LineStarts;
-}
-
 void ForgetQuoteMarks() {
     g_QuoteListLoaded = false;
     std::memset(g_QuoteList, 0, sizeof g_QuoteList);
     std::memset(g_SingleMark, 0, sizeof g_SingleMark);
-    std::memset(g_LineStarts, 0, sizeof g_LineStarts);
     g_WideMarkCount = 0;
 }

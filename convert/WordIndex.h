@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/Bits.h"
 #include "convert/CharClass.h"
 #include "platform/Platform.h"
 
@@ -78,14 +79,12 @@ inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
     const unsigned c = p[0];
     if (c - 0x20u <= 0x7Eu - 0x20u) {
         *width = 1;
-        return c - 'A' < 26u ? c + 0x20 : c;
+        return FoldLatin(c);
     }
     if (c == 0x82) {
-        const unsigned t = p[1];
         *width = 2;
-        if (t - 0x4Fu <= 0x58u - 0x4Fu) return '0' + (t - 0x4F);
-        if (t - 0x60u <= 0x79u - 0x60u) return 'a' + (t - 0x60);
-        if (t - 0x81u <= 0x9Au - 0x81u) return 'a' + (t - 0x81);
+        const unsigned folded = FoldLatin(0x8200u | p[1]);
+        if (folded < 0x80) return folded;   // a full-width letter or digit
     }
     return 0;
 }
@@ -228,7 +227,7 @@ struct WordIndex {
     bool OtherBefore(const char* folded, uint32_t letters) const {
         for (uint64_t lengths = OtherLengths & ((uint64_t{1} << (letters - 1)) - 1); lengths != 0;
              lengths &= lengths - 1) {
-            const uint32_t d = static_cast<uint32_t>(__builtin_ctzll(lengths)) + 1;
+            const uint32_t d = TrailingZeros64(lengths) + 1;
             const WordRecord* r = Find(folded, d, Hash(folded, d));
             if (r && (r->Flags & WordRecord::kOtherHere)) return true;
         }

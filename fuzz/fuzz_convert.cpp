@@ -5,8 +5,9 @@
 // every byte that is not part of a letter unchanged and every letter the same
 // letter in the same width.
 //
-// Input layout: 2 bytes of options (mode in the low 3 bits of the first, the
-// nine flags in the next 9 bits, then HeadlineStyle and Abbreviations), 1
+// Input layout: 2 bytes of options (more when the option rows need them:
+// little endian, the mode in the low 3 bits, then one bit per row of
+// kOptionRows in its order), 1
 // byte n, then n bytes of the "Inyouhu" value (n = 255: no ini file, the
 // default marks), 2 bytes m (little endian), m bytes of keyword file, and
 // the rest is the text (up to a NUL).
@@ -15,6 +16,7 @@
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
+#include "ReferencePass.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,12 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string keywordPath = "/nonexistent/qv_fuzz_convert.kwd";
 
     Reader r{data, size};
-    uint8_t first = r.Byte(), second = r.Byte();
+    // As many bytes as the mode and one bit per option row take.
+    constexpr int kOptionBytes = (3 + kOptionRowCount + 7) / 8;
+    static_assert(kOptionBytes <= 4, "the option bits are read into 32 bits");
+    uint32_t bits = 0;
+    for (int i = 0; i < kOptionBytes; ++i) bits |= static_cast<uint32_t>(r.Byte()) << (8 * i);
     ToolOptions options{};
     static constexpr int32_t kModes[8] = {Upper, Lower, WordCaps, SentenceCaps, Toggle,
                                           WordCaps, SentenceCaps, 9};   // 9: out of range
-    options.Mode = static_cast<EditMode>(kModes[first & 7]);
-    unsigned flags = (first >> 3) | (second << 5);
+    options.Mode = static_cast<EditMode>(kModes[bits & 7]);
+    const uint32_t flags = bits >> 3;
     // One bit per option row, in the table's order (D and P included: the
     // engine must ignore them).
     for (int i = 0; i < kOptionRowCount; ++i) options.*kOptionRows[i].Member = (flags >> i) & 1;
@@ -110,14 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             i += w;
         }
     }
-    // The fast pass (in place, in blocks, with the word index) gives what
-    // the plain pass gives: the source moved up, one step at a time, each
-    // keyword found by walking the table.
+    // The pass gives what the general steps give: the source moved up, one
+    // step at a time, each keyword found by walking the table.
     auto* plain = static_cast<char*>(PlatformAlloc(heap, length + 1));
     std::memcpy(plain, input.c_str(), length + 1);
-    SetPlainPassForTests(true);
-    const bool plainOk = ConvertTextBlock(heap, plain, options, ini);
-    SetPlainPassForTests(false);
+    const bool plainOk = reference::ConvertTextBlock(heap, plain, options, ini);
     if (!plainOk || output != plain) std::abort();
 
     PlatformDestroyHeap(heap);

@@ -5,12 +5,12 @@
 #pragma once
 
 // Flipping bit 5 maps both lead ranges onto the one range 0xA1-0xDC.
-inline bool IsLeadByte(unsigned char c) {
+constexpr bool IsLeadByte(unsigned char c) {
     return static_cast<unsigned char>((c ^ 0x20) - 0xA1) <= 0xDC - 0xA1;
 }
 
 // Never 0x00, so a pair never hides a NUL.
-inline bool IsTrailByte(unsigned char c) {
+constexpr bool IsTrailByte(unsigned char c) {
     return static_cast<unsigned char>(c - 0x40) <= 0xFC - 0x40 && c != 0x7F;
 }
 

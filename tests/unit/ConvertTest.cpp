@@ -3,7 +3,7 @@
 #include "ConvertTestSupport.h"
 
 #include "app/Texts.h"
-#include "convert/CaseMap.h"
+#include "convert/Rules.h"
 #include "convert/WorkBuffer.h"
 
 #include <memory>
@@ -103,6 +103,54 @@ TEST(ConvertModes, HeadlineTable) {
     });
 }
 
+// Every short word that headline style keeps in lower case, one row each
+// (any case and width of the text, one-letter words converted), and words beside them that it
+// capitalises; the list is data, so each word is pinned here.
+TEST(ConvertModes, HeadlineListedWords) {
+    const char* const listed[] = {
+        "a",  "an",   "the", "and", "but", "or",  "nor",  "for", "so",  "yet", "as",   "at",  "by", "from",
+        "in", "into", "of",  "off", "on",  "onto", "per", "to",  "up",  "upon", "via", "vs", "with",
+    };
+    for (const char* word : listed) {
+        std::string upper = word;
+        for (char& c : upper) c = static_cast<char>(c - 0x20);
+        SCOPED_TRACE(word);
+        EXPECT_EQ(Convert("WAR " + upper + " PEACE", "/M:C/HI"), "War " + std::string(word) + " Peace");
+        EXPECT_EQ(Convert("war " + Wide(upper) + " peace", "/M:C/HIZ"), "War " + Wide(word) + " Peace");
+    }
+    const char* const capitalised[] = {"is", "be", "it", "its", "not", "tho", "ann", "th", "onto's", "vs'"};
+    for (const char* word : capitalised) {
+        std::string expected = word;
+        for (char& c : expected) c = static_cast<char>(c | 0x20);
+        expected[0] = static_cast<char>(expected[0] - 0x20);
+        SCOPED_TRACE(word);
+        EXPECT_EQ(Convert(std::string("war ") + word + " peace", "/M:C/HXE"), "War " + expected + " Peace");
+    }
+}
+
+// Every built-in abbreviation, one row each: taken in any case, written as
+// listed, and its full stop begins no sentence; without /A it does.
+TEST(ConvertModes, AbbreviationsBuiltIn) {
+    const char* const builtIn[] = {"e.g.", "i.e.", "cf.", "vs.", "Mr.", "Mrs.", "Ms.", "Dr.", "Prof.",
+                                   "St.", "Jr.", "Sr.", "Fig.", "Vol.", "pp.", "approx.", "ca."};
+    for (const char* entry : builtIn) {
+        std::string upper = entry;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(Convert("SEE " + upper + " NEXT", "/M:S/A"), "See " + std::string(entry) + " next");
+        const std::string plain = Convert("SEE " + upper + " NEXT", "/M:S");
+        EXPECT_EQ(plain.substr(plain.size() - 5), " Next") << plain;
+    }
+    // Not on the list: their full stops end sentences.
+    RunTable({
+        {"SEE ETC. NEXT", "/M:S/A", "See etc. Next"},
+        {"SEE INC. NEXT", "/M:S/A", "See inc. Next"},
+        {"SEE NO. NEXT", "/M:S/A", "See no. Next"},
+        {"SEE EG. NEXT", "/M:S/A", "See eg. Next"},
+    });
+}
+
 // Abbreviations in sentence mode: the full stops of a listed abbreviation
 // begin no sentence, and it is written as the list writes it; the longest
 // entry wins, a letter behind refuses it. No effect in the other modes.
@@ -190,19 +238,45 @@ TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
     EXPECT_EQ(c.Text, "Hello WORLD");
 }
 
-TEST(ConvertModes, MapCaseRuns) {
+TEST(ConvertModes, CaseMapRuns) {
+    using rules::CaseMap;
     char word[] = "aBc";
-    MapCase(word, 0, Upper, 1);
+    rules::ApplyCaseMap(word, 0, false, CaseMap::Upper);
     EXPECT_STREQ(word, "aBc");
     std::string wide = Wide("h");   // a run of one byte still covers the pair
-    MapCase(&wide[0], 1, WordCaps, 0);
+    rules::ApplyCaseMap(&wide[0], 1, false, CaseMap::Capital);
     EXPECT_EQ(wide, Wide("H"));
     std::string apostrophe = "a\x81\x66" "b";
-    MapCase(&apostrophe[0], 4, Upper, 0);
+    rules::ApplyCaseMap(&apostrophe[0], 4, false, CaseMap::Upper);
     EXPECT_EQ(apostrophe, "A\x81\x66" "B");
     std::string toggled = "aB" + Wide("c") + "'" + Wide("D") + "\x82\xA0";
-    MapCase(&toggled[0], static_cast<uint32_t>(toggled.size()), Toggle, 0);
+    rules::ApplyCaseMap(&toggled[0], static_cast<uint32_t>(toggled.size()), false, CaseMap::Toggled);
     EXPECT_EQ(toggled, "Ab" + Wide("C") + "'" + Wide("d") + "\x82\xA0");
+}
+
+// The maps and the mixed-case test of a word of ASCII letters, taken eight
+// letters at a time, against the same taken a character at a time, for
+// words of 1 to 24 letters; the bytes behind the word stay as they were.
+TEST(ConvertModes, AsciiWordsEightAtATimeAgreeWithTheCharacterWalk) {
+    using rules::CaseMap;
+    std::mt19937 rng(20261220);
+    for (int round = 0; round < 2000; ++round) {
+        const uint32_t length = 1 + round % 24;
+        std::string word;
+        const bool oneCase = rng() % 3 == 0;
+        const char base = rng() % 2 ? 'a' : 'A';
+        for (uint32_t i = 0; i < length; ++i)
+            word += static_cast<char>((oneCase ? base : (rng() % 2 ? 'a' : 'A')) + rng() % 26);
+        word += "1x'\x82\x60.....";   // what follows, and room for the reads
+        SCOPED_TRACE(word);
+        EXPECT_EQ(rules::IsMixedCaseWord(word.c_str(), length, true), rules::IsMixedCaseWord(word.c_str(), length, false));
+        for (CaseMap map : {CaseMap::None, CaseMap::Upper, CaseMap::Lower, CaseMap::Capital, CaseMap::Toggled}) {
+            std::string chunked = word, walked = word;
+            rules::ApplyCaseMap(&chunked[0], length, true, map);
+            rules::ApplyCaseMap(&walked[0], length, false, map);
+            EXPECT_EQ(chunked, walked) << static_cast<int>(map);
+        }
+    }
 }
 
 TEST(ConvertSentences, Table) {
@@ -438,21 +512,22 @@ namespace {
 
 using namespace convert_test;
 
-// The pass converts the text where it stands, in 64-byte blocks where it can;
-// it must give what the plain shifted pass gives. So must the pass with a
+// The pass converts the text where it stands, finding words and gaps 64
+// bytes at a time where it can; it must give what the general steps give
+// (ReferencePass.h). So must the pass with a
 // keyword table whose one keyword never matches (it begins with a control
 // character, so the table has no word index and every word takes the
 // keyword step, one at a time), whatever the options and the text.
 void ExpectPassesAgree(const std::string& text, const char* switches) {
     ToolOptions o = Options(switches);
     const std::string inPlace = Convert(text, o).Text;
-    ASSERT_EQ(inPlace, ConvertPlain(text, o)) << switches << " | " << text;
+    ASSERT_EQ(inPlace, ConvertByReference(text, o)) << switches << " | " << text;
     o.ProcessKeywordFile = 1;
     ASSERT_EQ(inPlace, Convert(text, o).Text) << switches << " K | " << text;
     ASSERT_EQ(inPlace.size(), text.size()) << switches << " | " << text;
 }
 
-TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
+TEST(ConvertWorkBuffer, InPlacePassAgreesWithTheGeneralSteps) {
     const char* const pieces[] = {
         "a", "b", "Z", "Q", "hello", "WORLD", "Mixed", "don't", "''", " ", "  ", ".", ":", "?",
         "\r\n", "\n", "\r", "> ", "\x81\x84", "|", "\t", "http://X.y/Z", "https://", "mailto:A@b.C",
@@ -506,10 +581,9 @@ TEST(ConvertWorkBuffer, InPlaceAndShiftedPassesAgree) {
     }
 }
 
-// Headline style decides in the blocks for the listed words with words on
-// both sides, and leaves the others to the general steps: the same result
-// as the plain pass, listed words in every place of long lines included.
-TEST(ConvertWorkBuffer, HeadlineInBlocksAgreesWithTheShiftedPass) {
+// Headline style in long lines: the same result as the general steps,
+// listed words in every place of a line included.
+TEST(ConvertWorkBuffer, HeadlineAgreesWithTheGeneralSteps) {
     const char* const pieces[] = {"the", "THE", "a", "an", "of", "OF", "and", "from", "into", "vs",
                                   "off", "with", "upon", "Via", "tHe", "theme", "on", "one",
                                   "Lord", "rings", "x", " ", " ", "  ", ", ", ". ", ": ", "'",
@@ -528,9 +602,9 @@ TEST(ConvertWorkBuffer, HeadlineInBlocksAgreesWithTheShiftedPass) {
     }
 }
 
-// Abbreviations end the blocks in front of the words that may begin one:
-// the same result as the plain pass.
-TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
+// Abbreviations end the stretches of ASCII words in front of the words that
+// may begin one: the same result as the general steps.
+TEST(ConvertWorkBuffer, AbbreviationsAgreeWithTheGeneralSteps) {
     const char* const pieces[] = {"e.g.", "E.G. ", "i.e.", "dr.", "Dr", "mrs.", "MR.", "vs.",
                                   "approx.", "ca", "cf.x", "the", "end", "a", "x", " ", " ", ". ",
                                   ": ", ", ", "'", "don't", "\x82\xA0", "\x8A\xBF", "\x81\x44",
@@ -549,7 +623,7 @@ TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
         const char* sw = switches[rng() % (sizeof switches / sizeof switches[0])];
         ToolOptions o = Options(sw);
         const std::string fast = Convert(text, o).Text;
-        ASSERT_EQ(fast, ConvertPlain(text, o)) << sw << " | " << text;
+        ASSERT_EQ(fast, ConvertByReference(text, o)) << sw << " | " << text;
     }
 }
 
@@ -558,8 +632,8 @@ TEST(ConvertWorkBuffer, AbbreviationsInBlocksAgreeWithTheShiftedPass) {
 // inside another), apostrophes in words of every case, full-width words
 // touching ASCII ones and full-width apostrophes. The blocks take most of it
 // in; with the default marks and with marks of the host's (a letter among
-// them), whatever the options, the result is the plain pass's.
-TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
+// them), whatever the options, the result is the general steps'.
+TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheGeneralSteps) {
     const char* const pieces[] = {
         "the", "Re", "THE", "a", "of", "Hello", "iPhone", "don't", "DON'T", "Don'T", "dOn't",
         "rock'n'roll", "dogs'", "it''s", "o'clock", "e.g.", "Dr. ", "\x82\x85\x81\x44\x82\x87\x81\x44", "'", " ", " ", "  ", ". ", ": ", ", ",
@@ -609,13 +683,13 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
             // Keywords that match: the fast pass against the plain one, both with them.
             KeywordFile file(keywords, "qv_mail.kwd");
             o.ProcessKeywordFile = 1;
-            ASSERT_EQ(Convert(text, o, iniPath).Text, ConvertPlain(text, o, iniPath))
+            ASSERT_EQ(Convert(text, o, iniPath).Text, ConvertByReference(text, o, iniPath))
                 << sw << "K" << (iniPath ? " (marks #x)" : "") << " | " << text;
             continue;
         }
         KeywordFile file("\x01never\n", "qv_never_mail.kwd");
         const std::string fast = Convert(text, o, iniPath).Text;
-        ASSERT_EQ(fast, ConvertPlain(text, o, iniPath)) << sw << (iniPath ? " (marks #x)" : "") << " | " << text;
+        ASSERT_EQ(fast, ConvertByReference(text, o, iniPath)) << sw << (iniPath ? " (marks #x)" : "") << " | " << text;
         o.ProcessKeywordFile = 1;
         ASSERT_EQ(fast, Convert(text, o, iniPath).Text) << sw << " K | " << text;
     }
@@ -624,8 +698,8 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheShiftedPass) {
 
 // Keywords that grow the text move the unread source up, in long texts
 // too: with the growth early, late and in bursts between shrinking, the
-// result is what the plain pass gives.
-TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheShiftedPass) {
+// result is what the general steps give.
+TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheGeneralSteps) {
     KeywordFile file("\x82\x97\x82\x8F\x82\x92\x82\x84\nShrunk\n", "qv_growth.kwd");   // ｗｏｒｄ, Shrunk
     const std::string shrink = Wide("shrunk") + " ";
     struct Shape {
@@ -645,7 +719,7 @@ TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheShiftedPass) {
         for (const char* sw : {"/M:C/K", "/M:S/KE"}) {
             const ToolOptions o = Options(sw);
             const std::string fast = Convert(text, o).Text;
-            ASSERT_EQ(fast, ConvertPlain(text, o)) << sw;
+            ASSERT_EQ(fast, ConvertByReference(text, o)) << sw;
             ASSERT_GT(fast.size(), text.size()) << sw;
         }
     }
@@ -655,8 +729,8 @@ TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheShiftedPass) {
 // word, a pair whose trail byte looks like a letter, a full-width letter, an
 // address and a lead byte without its trail byte, each slid over every offset
 // across two block edges and up to the end of the text, give what the
-// shifted pass gives.
-TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheShiftedPass) {
+// general steps give.
+TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheGeneralSteps) {
     const char* const probes[] = {"word", "Mixed", "\x83\x41\x62\x63", "\x82\x60\x82\x81", "http://a.B/c",
                                   "\x8A\xBFx", "\x82", "ab\x81\x66s", "end. Next", "x\x81\x44y"};
     const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU",

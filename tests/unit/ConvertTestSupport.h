@@ -11,6 +11,7 @@
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
+#include "ReferencePass.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -53,17 +54,21 @@ inline CaseTool& FreshTool(const char* switches) {
     return tool;
 }
 
-// Converts `input` with `options`; the host's ini path is `iniPath` (may be
-// null). The quote marks and the keyword table are loaded anew. Checks that the result ends inside the block's first 2L+1 bytes.
-inline Converted Convert(const std::string& input, const ToolOptions& options,
-                         const char* iniPath = nullptr) {
+using ConvertFunction = bool (*)(HeapHandle, char*&, const ToolOptions&, const char*);
+
+// Converts `input` with `options` by `convert` (the engine, or the general
+// steps of ReferencePass.h); the host's ini path is `iniPath` (may be null).
+// The quote marks and the keyword table are loaded anew. Checks that the
+// result ends inside the block's first 2L+1 bytes.
+inline Converted Convert(const std::string& input, const ToolOptions& options, const char* iniPath = nullptr,
+                         ConvertFunction convert = ConvertTextBlock) {
     TestHooks::Reset();
     ResetEngineStateForTests();   // quote marks and keywords are read anew
     HeapHandle heap = PlatformCreateHeap();
     auto* text = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(input.size() + 1)));
     std::memcpy(text, input.c_str(), input.size() + 1);
     Converted result;
-    result.Ok = ConvertTextBlock(heap, text, options, iniPath);
+    result.Ok = convert(heap, text, options, iniPath);
     result.Text = text;
     if (result.Ok) {
         EXPECT_LE(result.Text.size(), 2 * input.size());
@@ -147,21 +152,11 @@ struct AbbreviationFile : EngineFile<SetAbbreviationFilePath> {
         : EngineFile(bytes, name) {}
 };
 
-// Switches the plain form of the pass on for its lifetime, so that a failed
-// assertion cannot leave it on for the tests that follow.
-class PlainPassOn {
-public:
-    PlainPassOn() { SetPlainPassForTests(true); }
-    ~PlainPassOn() { SetPlainPassForTests(false); }
-    PlainPassOn(const PlainPassOn&) = delete;
-    PlainPassOn& operator=(const PlainPassOn&) = delete;
-};
-
-// `text` converted by the plain form of the pass (see SetPlainPassForTests).
-inline std::string ConvertPlain(const std::string& text, const ToolOptions& options,
-                                const char* iniPath = nullptr) {
-    PlainPassOn on;
-    Converted c = Convert(text, options, iniPath);
+// `text` converted by the general steps (ReferencePass.h), which the
+// engine's pass must equal.
+inline std::string ConvertByReference(const std::string& text, const ToolOptions& options,
+                                      const char* iniPath = nullptr) {
+    Converted c = Convert(text, options, iniPath, reference::ConvertTextBlock);
     EXPECT_TRUE(c.Ok);
     return c.Text;
 }

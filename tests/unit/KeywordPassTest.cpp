@@ -1,14 +1,13 @@
-// The conversion pass with keywords, the fast form against the plain one.
+// The conversion pass with keywords against the general steps.
 //
-// The fast pass converts the text where it stands until a keyword changes a
+// The pass converts the text where it stands until a keyword changes a
 // length, then writes the output behind the unread source in the same region,
-// moves the source up once when a keyword would grow into it, and takes whole
-// 64-byte blocks of ASCII words after judging each word by the word index of
-// a table of plain keywords. The plain form (SetPlainPassForTests) moves the
-// source up first, takes one step at a time and walks the whole table for
-// every keyword. Both must give the same text for every table, text and set
-// of switches; a few hand-made cases pin the results down where the fast
-// pass changes its form.
+// moves the source up once when a keyword would grow into it, and finds
+// stretches of ASCII words 64 bytes at a time, each keyword found through the
+// word index. The general steps (ReferencePass.h) move the source up first,
+// take one step at a time and walk the whole table for every keyword. Both
+// must give the same text for every table, text and set of switches; a few
+// hand-made cases pin the results down where the pass changes its form.
 #include "ConvertTestSupport.h"
 
 #include <algorithm>
@@ -58,12 +57,12 @@ struct Tally {
     long ByKeyword = 0;  // the result differs from the one without keywords
 };
 
-// Converts `text` with the fast and the plain pass and compares the two.
+// Converts `text` with the pass and the general steps and compares the two.
 testing::AssertionResult SamePasses(const std::string& text, const std::string& switches,
                                     const std::vector<std::string>& keywords, Tally& tally) {
     const ToolOptions options = Options(switches);
     const Converted fast = Convert(text, options);
-    const std::string plain = ConvertPlain(text, options);
+    const std::string plain = ConvertByReference(text, options);
     auto failure = [&]() {
         std::string table;
         for (const std::string& k : keywords) table += "\n    " + Literal(k);
@@ -598,7 +597,7 @@ TEST(KeywordPass, HandMadeCases) {
         SCOPED_TRACE(c.Switches + std::string(" | ") + Literal(c.Input));
         EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
         ToolOptions o = Options(c.Switches);
-        EXPECT_EQ(ConvertPlain(c.Input, o), c.Expected);
+        EXPECT_EQ(ConvertByReference(c.Input, o), c.Expected);
     }
 }
 
@@ -624,7 +623,7 @@ TEST(KeywordPass, KeywordsWinOverToggleAndHeadline) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
         EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
-        EXPECT_EQ(ConvertPlain(c.Input, Options(c.Switches)), c.Expected);
+        EXPECT_EQ(ConvertByReference(c.Input, Options(c.Switches)), c.Expected);
     }
 }
 

@@ -229,9 +229,8 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
                     break;
                 }
             }
-            int32_t walked = t.WalkEntries(text.c_str());
+            int32_t walked = reference::WalkEntries(t, text.c_str());
             ASSERT_EQ(t.FindEntry(text.c_str()), walked) << "set " << set << " text " << text;
-            ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << "set " << set << " text " << text;
             matches += walked >= 0;
             ++total;
         }
@@ -261,9 +260,8 @@ TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
             for (int i = 0; i < 200; ++i) {
                 const std::string& k = keywords[rng() % keywords.size()];
                 std::string text = Disguise(rng, k.substr(0, 1 + rng() % k.size()), 0.5) + RandomString(rng, 0, 3, false);
-                const int32_t walked = t.WalkEntries(text.c_str());
+                const int32_t walked = reference::WalkEntries(t, text.c_str());
                 ASSERT_EQ(t.FindEntry(text.c_str()), walked) << prefix << " | " << text;
-                ASSERT_EQ(t.FindEntryByCount(text.c_str()), walked) << prefix << " | " << text;
                 int32_t judged = -1;
                 uint32_t run = 0;
                 const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
@@ -336,7 +334,7 @@ TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
     }
 }
 
-// MatchKeyword against its definition: the walk's entry, taken unless a
+// FindKeywordAt against its definition: the walk's entry, taken unless a
 // letter follows its cut of the text or it is more than twice as long. The
 // word index may refuse only what the definition refuses, and an entry it
 // names must be the one taken. Texts begin with a keyword's letters, cut or not, and
@@ -360,7 +358,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
             std::string text = i % 4 == 0 ? RandomString(rng, 1, 6, true)
                                           : Disguise(rng, k.substr(0, 1 + rng() % k.size()), 0.5);
             text += RandomString(rng, 0, 3, false, rng() % 2 != 0);
-            const int32_t walked = t.WalkEntries(text.c_str());
+            const int32_t walked = reference::WalkEntries(t, text.c_str());
             bool expected = false;
             if (walked >= 0) {
                 const char* entry = t.Entries[walked];
@@ -377,10 +375,13 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
             } else if (verdict == WordVerdict::Entry) {
                 ASSERT_EQ(judged, walked) << "set " << set << " text " << text;
             }
-            std::vector<char> buffer(2 * text.size() + 16, '\0');
-            std::memcpy(buffer.data() + text.size() + 2, text.c_str(), text.size() + 1);
-            ScanState state{static_cast<uint32_t>(text.size() + 2), 0, 0, 0, 0};
-            ASSERT_EQ(MatchKeyword(buffer.data(), state), expected) << "set " << set << " text " << text;
+            int32_t found = -1;
+            uint32_t matched = 0;
+            ASSERT_EQ(FindKeywordAt(text.c_str(), &found, &matched), expected) << "set " << set << " text " << text;
+            if (expected) {
+                ASSERT_EQ(found, walked) << "set " << set << " text " << text;
+                ASSERT_EQ(matched, CharsToBytes(text.c_str(), CountChars(t.Entries[walked])));
+            }
             taken += expected;
             ++total;
         }
