@@ -166,8 +166,8 @@ bool HostLink::UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uin
 // that holds more than it measured shows it (a full piece that ends exactly
 // at the measured end is deleted as well and followed by one more request).
 // The platform drops a lead byte that ends a piece without its trail byte,
-// so a piece may come one byte short: each request asks for one byte more
-// than the largest piece so far, and a short piece never shrinks the next.
+// so a piece may come one byte short: each request asks for as much as the
+// largest piece so far, so that a short piece never shrinks the next one.
 // Each deletion is checked by the length it took off; one that took off
 // nothing is not undone, since undoing it would undo an edit of the user's.
 // Null when no memory could be had, the host stopped answering, or the pane
@@ -182,8 +182,8 @@ char* HostLink::FetchWholeText() {
     uint32_t length = PaneSelectionLength();
     uint32_t measured = PaneTextLength();
     uint32_t total = Min(measured, kLargestText);
-    // Room for two bytes past the measured end and the NUL.
-    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 3));
+    // Room for the one byte past the measured end and the NUL.
+    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 2));
     if (!buffer) return nullptr;
 
     uint32_t asked = Min(total + 1, kPieceLimit);
@@ -192,12 +192,8 @@ char* HostLink::FetchWholeText() {
     uint32_t pos = got;
     uint32_t paneLength = measured;
     uint32_t deletions = 0;
-    bool inPieces = false;
     bool deletionFailed = false;
-    // At the measured end, a piece as large as the pane gives may be followed
-    // by more text: it is deleted too, and the next request shows it.
-    while (got > 0 && pos <= total && (pos < total || (inPieces && got + 1 >= piece))) {
-        inPieces = true;
+    while (got > 0 && pos <= total && (pos < total || got == asked)) {
         Send(EditorPane, EM_SETSEL, 0, static_cast<LPARAM>(got));
         Send(EditorPane, WM_CLEAR, 0, 0);
         uint32_t now = PaneTextLength();
@@ -207,7 +203,7 @@ char* HostLink::FetchWholeText() {
             break;
         }
         paneLength = now;
-        asked = Min(Min(piece + 1, kPieceLimit), total - pos + 2);
+        asked = Min(piece, total - pos + 1);
         got = GetTextPiece(*this, buffer + pos, asked + 1);
         if (got > piece) piece = got;
         pos += got;
