@@ -31,6 +31,9 @@ struct HostLink {
     uint8_t SourceIsSelection;
     uint32_t SourceStart;
     uint32_t SourceSelLength;
+    uint32_t SourcePaneLength;  // the pane's length when it was read
+    uint8_t SourceShown;        // 1 when the text was shown in the preview before the write:
+                                // the user may have edited it meanwhile
 
     // Finds the host's main window in front (up to 50 polls, 50 ms apart),
     // waits for its editor pane (up to 50 lookups, 50 ms apart) and learns the
@@ -70,7 +73,8 @@ struct HostLink {
     char* ReadSelectedText();
     // Replace what the last read gave (the whole text, or the selection,
     // which is then selected anew) by `text`. Written only while the pane
-    // still holds exactly what was read, where it was read; done only when
+    // still holds what was read, where it was read (its length and
+    // selection; its text too after the preview); done only when
     // the pane holds exactly `text` there afterwards, read back byte for
     // byte. Anything else is undone: kWriteUndone when the pane's text is
     // as it was, kWriteNotUndone (and PaneChanged) when it is not, or when
@@ -79,8 +83,8 @@ struct HostLink {
     WriteResult ReplaceSelectedText(const char* text);
 
     // The steps behind the operations above.
-    char* FetchWholeText();
-    char* FetchSelectedText(uint32_t& start, uint32_t& length);
+    char* FetchWholeText(uint32_t firstRequest);
+    char* FetchSelectedText(uint32_t& start, uint32_t& length, uint32_t firstRequest);
     bool KeepSource(const char* text, bool selection, uint32_t start, uint32_t length);
     bool PaneHoldsSource();
     bool PaneHolds(const char* text, uint32_t n, bool selection, uint32_t start);

@@ -173,7 +173,10 @@ bool HostLink::UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uin
 // Null when no memory could be had, the host stopped answering, or the pane
 // kept part of its text back, held more than it measured, or did not delete
 // a piece; PaneChanged tells when the deletions could not be undone either.
-char* HostLink::FetchWholeText() {
+// The first request asks for at most `firstRequest` bytes: kPieceLimit for
+// the text to convert; the checks of a write ask for the whole text at once,
+// which a pane that gives it so answers in one message.
+char* HostLink::FetchWholeText(uint32_t firstRequest) {
     char* text = nullptr;
     if (MapExchange(false, text, false)) return text;
     if (Unanswered) return nullptr;
@@ -186,7 +189,7 @@ char* HostLink::FetchWholeText() {
     auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 2));
     if (!buffer) return nullptr;
 
-    uint32_t asked = Min(total + 1, kPieceLimit);
+    uint32_t asked = Min(total + 1, firstRequest);
     uint32_t got = GetTextPiece(*this, buffer, asked + 1);
     uint32_t piece = got;   // the largest piece the pane gave
     uint32_t pos = got;
@@ -203,7 +206,7 @@ char* HostLink::FetchWholeText() {
             break;
         }
         paneLength = now;
-        asked = Min(piece, total - pos + 1);
+        asked = Min(Min(piece, kPieceLimit), total - pos + 1);
         got = GetTextPiece(*this, buffer + pos, asked + 1);
         if (got > piece) piece = got;
         pos += got;
@@ -243,7 +246,7 @@ char* HostLink::FetchWholeText() {
 // when the selection moved while it was read (the text would then go back
 // somewhere else than it came from) or the whole text does not reach the
 // selection's end.
-char* HostLink::FetchSelectedText(uint32_t& start, uint32_t& length) {
+char* HostLink::FetchSelectedText(uint32_t& start, uint32_t& length, uint32_t firstRequest) {
     start = PaneSelectionStart();
     length = PaneSelectionLength();
     char* text = nullptr;
@@ -251,7 +254,7 @@ char* HostLink::FetchSelectedText(uint32_t& start, uint32_t& length) {
         if (Unanswered) return nullptr;
         start = PaneSelectionStart();
         length = PaneSelectionLength();
-        char* whole = FetchWholeText();
+        char* whole = FetchWholeText(firstRequest);
         if (!whole) return nullptr;
         // A whole text that ends before the selection does cannot give the
         // selection: taking what there is would write a shorter text in place
@@ -280,18 +283,19 @@ bool HostLink::KeepSource(const char* text, bool selection, uint32_t start, uint
     SourceIsSelection = selection ? 1 : 0;
     SourceStart = start;
     SourceSelLength = length;
-    return true;
+    SourcePaneLength = PaneTextLength();
+    return !Unanswered;
 }
 
 char* HostLink::ReadWholeText() {
-    char* text = FetchWholeText();
+    char* text = FetchWholeText(kPieceLimit);
     return text && KeepSource(text, false, 0, 0) ? text : nullptr;
 }
 
 char* HostLink::ReadSelectedText() {
     uint32_t start = 0;
     uint32_t length = 0;
-    char* text = FetchSelectedText(start, length);
+    char* text = FetchSelectedText(start, length, kPieceLimit);
     return text && KeepSource(text, true, start, length) ? text : nullptr;
 }
 
@@ -305,10 +309,10 @@ bool HostLink::PaneHolds(const char* text, uint32_t n, bool selection, uint32_t 
         Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + n));
         uint32_t at = 0;
         uint32_t length = 0;
-        now = FetchSelectedText(at, length);
+        now = FetchSelectedText(at, length, kLargestText);
         same = now && at == start && length == n;
     } else {
-        now = FetchWholeText();
+        now = FetchWholeText(kLargestText);
         same = now && TextLength(now) == n;
     }
     same = same && std::memcmp(now, text, n) == 0 && !Unanswered;
@@ -316,14 +320,16 @@ bool HostLink::PaneHolds(const char* text, uint32_t n, bool selection, uint32_t 
     return same;
 }
 
-// The pane still holds what the last read gave, where it gave it: nothing
-// moved or changed it while the tool converted and the user looked at the
-// preview.
+// The pane still holds what the last read gave, where it gave it. Its
+// selection and length are asked every time; after the preview, while which
+// the user may have edited the text, the text itself is read again.
 bool HostLink::PaneHoldsSource() {
-    if (!SourceCopy) return false;
-    if (!SourceIsSelection) return PaneHolds(SourceCopy, SourceLength, false, 0);
-    if (PaneSelectionStart() != SourceStart || PaneSelectionLength() != SourceSelLength)
+    if (!SourceCopy || PaneTextLength() != SourcePaneLength) return false;
+    if (SourceIsSelection &&
+        (PaneSelectionStart() != SourceStart || PaneSelectionLength() != SourceSelLength))
         return false;
+    if (!SourceShown) return !Unanswered;
+    if (!SourceIsSelection) return PaneHolds(SourceCopy, SourceLength, false, 0);
     return PaneHolds(SourceCopy, SourceLength, true, SourceStart);
 }
 

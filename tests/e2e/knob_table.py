@@ -87,7 +87,7 @@ def cases():
         table.append(("%s | /K growth | keyword text" % name, case))
     # A host that stops answering in the write, and in the read-back.
     for version, message in (("0.73.0.1", "HM_SETTEXTMAP"), ("0.72.0.6", "EM_REPLACESEL"),
-                             ("0.73.0.1", "HM_GETTEXTMAP:3")):
+                             ("0.73.0.1", "HM_GETTEXTMAP:2")):
         case = dict(switches=["/M:U"], text=TEXTS["plain"], host_version=version, select=(6, 5),
                     host_args=["--hang-on=" + message, "--hang-ms=7000"])
         table.append(("hang on %s + %s | /M:U | plain sel" % (message, version), case))

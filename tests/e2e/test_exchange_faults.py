@@ -35,6 +35,7 @@ def upper_sjis(data):
 MIXED = ("hello 日本語のテキスト world テスト mail ｔｅｓｔ あいう tea\r\n" * 60).encode("cp932")
 SPLIT = b"ab\x8c\xea cd"
 INVALID = b"abc \x82\x20def \x81\x0aghi"
+QUOTED = b"THE END. new START\r\n> QUOTED\r\n# LINE\r\n"
 
 
 # name: (run arguments, exit code, boxes, the host's final text)
@@ -159,6 +160,12 @@ ROWS = {
     "preview, nothing changed": (
         dict(switches=["/M:U", "/P"], text=TEXT, select=(6, 5), preview="ok"),
         0, [], TEXT[:6] + b"WORLD" + TEXT[11:]),
+    # The read's deletions stay in the history (undo refused, the text put
+    # back whole); a later failure says the history could not be restored.
+    "undo refused, read, text changed in the preview": (
+        dict(switches=["/M:U", "/P"], text=PIECES, host_version="0.72.0.6", piece=100,
+             host_args=["--refuse-undo"], preview="change,ok"),
+        -1, [NOT_RESTORED], b"#" + PIECES[1:]),
     # A host that stops answering: the tool gives up on it after its time
     # limit; the box then has no owner (showing it would wait for the host).
     "host hangs in the read, pieces": (
@@ -168,14 +175,25 @@ ROWS = {
         dict(text=TEXT, host_args=["--hang-on=HM_GETTEXTMAP"]),
         -1, [READ_FAILED], TEXT),
     "host hangs in the check before the write": (
-        dict(text=TEXT, host_args=["--hang-on=HM_GETTEXTMAP:2"]),
+        dict(switches=["/M:U", "/P"], text=TEXT, preview="ok",
+             host_args=["--hang-on=HM_GETTEXTMAP:2"]),
         -1, [WRITE_FAILED], TEXT),
     "host hangs in the write": (
         dict(text=TEXT, host_args=["--hang-on=HM_SETTEXTMAP"]),
         -1, [NOT_RESTORED], TEXT),
     "host hangs in the read-back": (
-        dict(text=TEXT, host_args=["--hang-on=HM_GETTEXTMAP:3"]),
+        dict(text=TEXT, host_args=["--hang-on=HM_GETTEXTMAP:2"]),
         -1, [NOT_RESTORED], upper(TEXT)),
+    # The host's ini file as the profile functions read it (the filter reads
+    # it the same way): lines that end in CR alone, and only the first of two
+    # sections of one name.
+    "host ini with CR-only lines": (
+        dict(switches=["/M:S"], text=QUOTED, host_ini=b"[Option]\rInyouhu=#\r"),
+        0, [], b"The end. New start\r\n> quoted\r\n# LINE\r\n"),
+    "host ini, the second of two sections": (
+        dict(switches=["/M:S"], text=QUOTED,
+             host_ini=b"[Option]\r\nOther=1\r\n[option]\r\nInyouhu=#\r\n"),
+        0, [], b"The end. New start\r\n> QUOTED\r\n# line\r\n"),
 }
 
 # The host's undo history at the end: one step for a conversion taken in one

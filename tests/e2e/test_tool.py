@@ -33,8 +33,8 @@ def names(result, window=None):
     return [e.name for e in result.log if window is None or e.window == window]
 
 
-# The section exchanges of a verified write: read, check, write, read back.
-VERIFIED_MAPS = ["HM_GETTEXTMAP", "HM_GETTEXTMAP", "HM_SETTEXTMAP", "HM_GETTEXTMAP"]
+# The section exchanges of a verified write: read, write, read back.
+VERIFIED_MAPS = ["HM_GETTEXTMAP", "HM_SETTEXTMAP", "HM_GETTEXTMAP"]
 
 
 def private_messages(result):
@@ -236,16 +236,15 @@ class ToolEndToEnd(unittest.TestCase):
 
     def test_typical_invocation(self):
         r = self.assertConverted("typical", b"Hello world. This is A test.", (0, 28))
-        # The read, the check that the text is still there, the write and
-        # the read-back.
+        # The read, the write and the read-back.
         self.assertEqual(private_messages(r), ["HM_GETSELSTATE"] + VERIFIED_MAPS)
-        get, _, put, back = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
+        get, put, back = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
         self.assertEqual((get.wparam, put.wparam, put.lparam, back.wparam), (1, 1, 28, 1))
         self.assertNotIn("WM_GETTEXT", names(r, "pane"))
 
     def test_whole_text_leaves_caret_at_0(self):
         r = self.assertConverted("whole", b"HELLO WORLD. BYE.", (0, 0))
-        get, _, put, _ = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
+        get, put, _ = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
         self.assertEqual((get.wparam, put.wparam), (0, 0))
         last = r.log[-1]
         self.assertEqual((last.name, last.wparam, last.lparam), ("EM_SETSEL", 0, 0))
@@ -278,7 +277,7 @@ class ToolEndToEnd(unittest.TestCase):
         maps = [(e.name, e.wparam, e.result) for e in r.log if e.name.startswith("HM_") and
                 e.name != "HM_GETSELSTATE"]
         read = [("HM_GETTEXTMAP", 1, 0), ("HM_GETTEXTMAP", 0, 1)]
-        self.assertEqual(maps, read + read + [("HM_SETTEXTMAP", 1, 1)] + read)
+        self.assertEqual(maps, read + [("HM_SETTEXTMAP", 1, 1)] + read)
         self.assertNotIn("WM_GETTEXT", names(r, "pane"))
 
     def test_read_in_pieces_restores_the_host_text(self):
@@ -287,13 +286,13 @@ class ToolEndToEnd(unittest.TestCase):
         pane = [e for e in r.log if e.window == "pane"]
         # The request that should reach the end asks for one byte more: a
         # pane that holds more than it measured would show it there.
-        # Three reads: the text, the check before the write, the read-back.
-        self.assertEqual([e.wparam for e in pane if e.name == "WM_GETTEXT"], [252, 101, 52] * 3)
+        # Two reads: the text and the read-back of the write.
+        self.assertEqual([e.wparam for e in pane if e.name == "WM_GETTEXT"], [252, 101, 52] * 2)
         self.assertEqual([(e.wparam, e.lparam) for e in pane if e.name == "EM_SETSEL"][:3],
                          [(0, 100), (0, 100), (10, 30)])
         seq = [e.name for e in pane if e.name in ("WM_CLEAR", "EM_UNDO", "EM_REPLACESEL")]
         read = ["WM_CLEAR", "WM_CLEAR", "EM_UNDO", "EM_UNDO"]
-        self.assertEqual(seq, read + read + ["EM_REPLACESEL"] + read)
+        self.assertEqual(seq, read + ["EM_REPLACESEL"] + read)
 
     def test_write_in_pieces(self):
         r = self.assertConverted("write in pieces", upper_ascii(PIECES_TEXT), (0, 0))
