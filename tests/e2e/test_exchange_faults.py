@@ -132,6 +132,9 @@ ROWS = {
         dict(text=MIXED, select=(6, 2480), host_version="0.72.0.6", piece=256),
         0, [], MIXED[:6] + upper_sjis(MIXED[6:2486]) + MIXED[2486:]),
     "small pieces of double-byte text": (
+        dict(text="日a日".encode("cp932"), host_version="0.72.0.6", piece=2),
+        0, [], "日a日".encode("cp932")),
+    "small pieces of double-byte text, converted": (
         dict(text="日ab日".encode("cp932"), host_version="0.72.0.6", piece=2),
         0, [], "日AB日".encode("cp932")),
     # The section moves bytes unchanged: invalid pairs go through as they are.
