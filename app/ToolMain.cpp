@@ -50,6 +50,7 @@ int ToolMain(void* instance) {
                 } else if (tool.ConvertText(text) &&
                            (!tool.Options.Preview || tool.RunPreview(instance, original, text))) {
                     // 0 only when the pane took the text whole.
+                    tool.Link.SourceShown = tool.Options.Preview;
                     WriteResult written = tool.WriteResultText(text);
                     if (written == kWriteDone)
                         exitCode = 0;

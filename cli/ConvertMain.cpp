@@ -92,11 +92,21 @@ void PrintMessage(WindowHandle, const char* text, const char*, unsigned) {
     std::fprintf(stderr, "%s: %s\n", kProgram, text);
 }
 
-bool IsReadableFile(const char* path) {
+// Why the file at `path` cannot be read to its end, or null when it can: a
+// regular file or a pipe. A directory would read as an empty file and a
+// device such as /dev/zero never ends. A host ini file larger than the
+// profile reader reads is refused too, rather than read in part.
+const char* FileProblem(const char* path, bool hostIni) {
+    struct stat info;
+    if (stat(path, &info) != 0) return "cannot be opened";
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) return "is not a file or a pipe";
+    if (hostIni && S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(kLargestProfileFile))
+        return "is larger than 1 MB";
     FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    if (!f) return "cannot be opened";
     std::fclose(f);
-    return true;
+    return nullptr;
 }
 
 #ifndef _WIN32
@@ -464,8 +474,8 @@ int main(int argc, char** argv) {
 
     std::string iniPath;
     if (hostIni) {
-        if (!IsReadableFile(hostIni)) {
-            std::fprintf(stderr, "%s: cannot open the host ini file '%s'\n", kProgram, hostIni);
+        if (const char* problem = FileProblem(hostIni, true)) {
+            std::fprintf(stderr, "%s: the host ini file '%s' %s\n", kProgram, hostIni, problem);
             return 2;
         }
         iniPath = hostIni;
@@ -477,16 +487,16 @@ int main(int argc, char** argv) {
         how.IniPath = iniPath.c_str();
     }
     if (keywords) {
-        if (!IsReadableFile(keywords)) {
-            std::fprintf(stderr, "%s: cannot open the keyword file '%s'\n", kProgram, keywords);
+        if (const char* problem = FileProblem(keywords, false)) {
+            std::fprintf(stderr, "%s: the keyword file '%s' %s\n", kProgram, keywords, problem);
             return 2;
         }
         SetKeywordFilePath(keywords);
     }
     if (abbreviations) {
-        if (!IsReadableFile(abbreviations)) {
-            std::fprintf(stderr, "%s: cannot open the abbreviation file '%s'\n", kProgram,
-                         abbreviations);
+        if (const char* problem = FileProblem(abbreviations, false)) {
+            std::fprintf(stderr, "%s: the abbreviation file '%s' %s\n", kProgram, abbreviations,
+                         problem);
             return 2;
         }
         SetAbbreviationFilePath(abbreviations);

@@ -20,7 +20,21 @@ struct HostLink {
     char* ExePath;              // the host's executable path (Shift_JIS, NUL-terminated)
     char* IniPath;              // the host's ini file path
     uint8_t Attaching;          // 1 while the link is set up
-    uint8_t PaneChanged;        // 1 when an exchange changed the pane's text and could not undo it
+    uint8_t PaneChanged;        // 1 when an exchange changed the pane's text or its undo
+                                // history and could not take the change back
+    uint8_t Unanswered;         // 1 once the host left a message unanswered: nothing more is
+                                // sent, and HostWindow is null so that no box waits for it
+    // What the last read gave, for the checks before and after the write: a
+    // copy of the text (NUL-terminated, in Heap), its length, whether it was
+    // the selection, and the selection it was (start, length) in the pane.
+    char* SourceCopy;
+    uint32_t SourceLength;
+    uint8_t SourceIsSelection;
+    uint32_t SourceStart;
+    uint32_t SourceSelLength;
+    uint32_t SourcePaneLength;  // the pane's length when it was read
+    uint8_t SourceShown;        // 1 when the text was shown in the preview before the write:
+                                // the user may have edited it meanwhile
 
     // Finds the host's main window in front (up to 50 polls, 50 ms apart),
     // waits for its editor pane (up to 50 lookups, 50 ms apart) and learns the
@@ -51,31 +65,51 @@ struct HostLink {
     // then nothing has changed in the host.
     bool MapExchange(bool write, char*& text, bool selectionOnly);
     // The pane's whole text or its selection as a new string in Heap; null
-    // when no memory could be had or the pane did not give exactly the text
-    // it holds (it stopped before the end, held more than it measured, or
-    // did not delete a piece of a read in pieces). The pane's text is then
-    // as it was, unless PaneChanged is 1.
+    // when no memory could be had, the host stopped answering, or the pane did
+    // not give exactly the text it holds (it stopped before the end, held more
+    // than it measured, did not delete a piece of a read in pieces, or its
+    // selection moved during the read). The pane's text is then as it was,
+    // unless PaneChanged is 1. A text read is kept (SourceCopy) for the write.
     char* ReadWholeText();
     char* ReadSelectedText();
-    // Replace the pane's whole text, or its selection (and select the new
-    // text). A text the pane did not take whole is undone; kWriteNotUndone
-    // (and PaneChanged) when the pane's text did not come back.
+    // Replace what the last read gave (the whole text, or the selection,
+    // which is then selected anew) by `text`. Written only while the pane
+    // still holds what was read, where it was read (its length and
+    // selection; its text too after the preview); done only when
+    // the pane holds exactly `text` there afterwards, read back byte for
+    // byte. Anything else is undone: kWriteUndone when the pane's text is
+    // as it was, kWriteNotUndone (and PaneChanged) when it is not, or when
+    // its undo history keeps edits of this tool that could not be undone.
     WriteResult ReplaceWholeText(const char* text);
     WriteResult ReplaceSelectedText(const char* text);
-    // The pane's selection (`selected` bytes, `rest` outside it) replaced by
-    // `text` of n bytes in as many EM_REPLACESEL as the pane needs; gives the
-    // bytes it took and the edits made.
-    uint32_t ReplaceInPieces(const char* text, uint32_t n, uint32_t selected, uint32_t rest,
-                             uint32_t& edits);
+
+    // The steps behind the operations above.
+    char* FetchWholeText(uint32_t firstRequest);
+    char* FetchSelectedText(uint32_t& start, uint32_t& length, uint32_t firstRequest);
+    bool KeepSource(const char* text, bool selection, uint32_t start, uint32_t length);
+    bool PaneHoldsSource();
+    bool PaneHolds(const char* text, uint32_t n, bool selection, uint32_t start);
+    WriteResult Replace(const char* text, bool selection);
+    uint32_t PutText(const char* text, uint32_t n, bool selection, uint32_t start,
+                     uint32_t selected, uint32_t rest, uint32_t& edits);
+    // The pane's selection (from `start`, `selected` bytes, `rest` outside
+    // it) replaced by `text` of n bytes in as many EM_REPLACESEL as the pane
+    // needs, each a run of whole characters; gives the bytes it took and the
+    // edits made.
+    uint32_t ReplaceInPieces(const char* text, uint32_t n, uint32_t start, uint32_t selected,
+                             uint32_t rest, uint32_t& edits);
     // `count` undo steps for this tool's own edits, then the selection from
     // selStart, selLength long; true when the pane's length is `length` again.
     bool UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uint32_t selLength);
+    // One message to a window of the host with the time limit; 0 without an
+    // answer, and nothing at all once the host has left one unanswered.
+    intptr_t Send(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
     // An empty selection at byte `position`.
     void SetCaret(uint32_t position);
 
     // Pane queries, all sent to EditorPane. Lengths the host reports below 0
     // count as 0; a selection end before its start as an empty selection.
-    uint32_t PaneSelectionStart() const;
-    uint32_t PaneSelectionLength() const;
-    uint32_t PaneTextLength() const;
+    uint32_t PaneSelectionStart();
+    uint32_t PaneSelectionLength();
+    uint32_t PaneTextLength();
 };

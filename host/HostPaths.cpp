@@ -153,7 +153,8 @@ char* HostLink::ReadChildText(const char* className) {
     uint32_t size = length + 1;
     auto* text = static_cast<char*>(PlatformAlloc(Heap, size));
     if (!text) return nullptr;
-    if (child) SendMessageA(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text));
+    LRESULT copied = 0;
+    if (child) SendWithLimit(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text), &copied);
     text[size - 1] = '\0';
     return text;
 }

@@ -60,8 +60,11 @@ uint32_t PlatformExecutablePath(char* out, uint32_t size);
 // The value of `key` in `section` of the ini file `path`, with GetPrivate-
 // ProfileStringA's rules: names without regard to ASCII case, blanks around
 // the value dropped, a value in one matching pair of quotes loses them, and
-// `fallback` when the file, section or key is missing. Writes at most
-// size - 1 bytes and a NUL; gives the bytes written.
+// `fallback` when the file, section or key is missing. Lines end at CR, LF
+// or CR LF; of two sections of one name only the first counts. Writes at most
+// size - 1 bytes and a NUL; gives the bytes written. Of a file larger than
+// kLargestProfileFile only that much is read.
+constexpr uint32_t kLargestProfileFile = 1u << 20;
 uint32_t PlatformProfileString(const char* section, const char* key, const char* fallback,
                                char* out, uint32_t size, const char* path);
 

@@ -262,19 +262,26 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
         if (held) {
             text = *held;
         } else {
+            // Bounded, so that a huge file or an endless device costs no more
+            // than this; a pipe is read as far as the bound too.
             char chunk[4096];
             size_t n;
-            while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+            while (text.size() < kLargestProfileFile &&
+                   (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                text.append(chunk, n);
             std::fclose(file);
+            if (text.size() > kLargestProfileFile) text.resize(kLargestProfileFile);
         }
         bool inSection = false;
+        bool sectionSeen = false;
         size_t pos = 0;
         while (pos < text.size()) {
-            size_t eol = text.find('\n', pos);
+            // A line ends at CR, LF or CR LF, as the profile functions read it.
+            size_t eol = text.find_first_of("\r\n", pos);
             if (eol == std::string::npos) eol = text.size();
             const char* begin = text.data() + pos;
             const char* end = text.data() + eol;
-            pos = eol + 1;
+            pos = eol + (text.compare(eol, 2, "\r\n") == 0 ? 2 : 1);
             Trim(begin, end);
             if (begin == end) continue;
             if (*begin == '[') {
@@ -283,7 +290,11 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
                 const char* nameBegin = begin + 1;
                 const char* nameEnd = close;
                 Trim(nameBegin, nameEnd);
+                // Only the first section of the name counts: the key is not
+                // looked for in a later one.
+                if (sectionSeen) break;
                 inSection = EqualNoCase(nameBegin, nameEnd - nameBegin, section);
+                sectionSeen = inSection;
                 continue;
             }
             if (!inSection) continue;
@@ -313,6 +324,36 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
     return n;
 }
 
+namespace {
+
+// All of `file`, which cannot seek, into a NUL-terminated block of `heap`;
+// null when memory runs out or it holds 4 GB or more.
+char* ReadStream(HeapHandle heap, FILE* file, uint32_t* size) {
+    uint32_t capacity = 1u << 16;
+    uint32_t used = 0;
+    auto* block = static_cast<char*>(PlatformAlloc(heap, capacity + 1));
+    if (!block) return nullptr;
+    for (;;) {
+        size_t got = std::fread(block + used, 1, capacity - used, file);
+        used += static_cast<uint32_t>(got);
+        if (used < capacity) {
+            if (std::ferror(file)) break;
+            block[used] = '\0';
+            if (size) *size = used;
+            return block;
+        }
+        if (capacity >= 0x7FFFFFFFu) break;
+        capacity *= 2;
+        auto* grown = static_cast<char*>(PlatformReAlloc(heap, block, capacity + 1));
+        if (!grown) break;
+        block = grown;
+    }
+    PlatformFree(heap, block);
+    return nullptr;
+}
+
+}  // namespace
+
 char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     if (size) *size = 0;
     if (const std::string* held = TestHooks::FileOverride(path)) {
@@ -328,8 +369,13 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     if (!file) return nullptr;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length < 0 || static_cast<unsigned long>(length) >= 0xFFFFFFFFul ||
-        std::fseek(file, 0, SEEK_SET) != 0) {
+    if (length < 0) {
+        // A pipe cannot be measured: it is read to its end in growing steps.
+        char* block = ReadStream(heap, file, size);
+        std::fclose(file);
+        return block;
+    }
+    if (static_cast<unsigned long>(length) >= 0xFFFFFFFFul || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         return nullptr;
     }

@@ -393,7 +393,13 @@ bool EditMessage(HWND pane, PaneState& s, UINT message, WPARAM wParam, LPARAM lP
         uint32_t offered = in ? static_cast<uint32_t>(strnlen(in, kLargestPaneText)) : 0;
         uint32_t start = SelStart(s), n = SelEnd(s) - start;
         uint32_t take = Min(Min(offered, g_Settings.PutPiece), Room(length - n));
-        Edit(s, start, n, std::string(in ? in : "", take));
+        if (g_Settings.WriteIgnored) {
+            take = 0;
+        } else {
+            size_t depth = s.Undo.size();
+            Edit(s, start, n, std::string(in ? in : "", take));
+            if (g_Settings.WriteNoUndo && s.Undo.size() > depth) s.Undo.pop_back();
+        }
         Changed(pane, s);
         *result = 0;
         std::snprintf(detail, detailSize, "offered=%u took=%u replaced=%u", offered, take, n);
@@ -437,6 +443,7 @@ LRESULT CALLBACK PaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
     }
 
     bool fromOutside = InSendMessageEx(nullptr) != ISMEX_NOSEND;
+    if (fromOutside && HostHangs(message)) return 0;
     char detail[160] = "";
     LRESULT result = 0;
     if (EditMessage(pane, *s, message, wParam, lParam, &result, detail, sizeof detail)) {
@@ -543,6 +550,11 @@ void PaneSelection(HWND pane, uint32_t* start, uint32_t* length) {
 uint32_t PaneUndoDepth(HWND pane) {
     PaneState* s = StateOf(pane);
     return s ? static_cast<uint32_t>(s->Undo.size()) : 0;
+}
+
+void PaneForgetLastEdit(HWND pane) {
+    PaneState* s = StateOf(pane);
+    if (s && !s->Undo.empty()) s->Undo.pop_back();
 }
 
 void PaneReplace(HWND pane, bool whole, const std::string& bytes, bool selectNew) {

@@ -16,6 +16,8 @@ struct PaneSettings {
     uint32_t TakeLimit = 0xFFFFFFFFu; // no edit from outside grows the text past this size
     bool IgnoreClear = false;         // WM_CLEAR and WM_CUT delete nothing
     bool RefuseUndo = false;          // EM_UNDO and WM_UNDO undo nothing
+    bool WriteIgnored = false;        // EM_REPLACESEL is answered but changes nothing
+    bool WriteNoUndo = false;         // EM_REPLACESEL changes the text but leaves no undo step
 };
 
 // Texts are kept below this size: a request that would grow past it is cut.
@@ -34,6 +36,14 @@ uint32_t PaneUndoDepth(HWND pane);
 // its end (whole text: to 0).
 void PaneReplace(HWND pane, bool whole, const std::string& bytes, bool selectNew);
 
+// Drops the pane's last undo step (an edit that is to leave no trace in the
+// history).
+void PaneForgetLastEdit(HWND pane);
+
+// Provided by the host: true when the message from another thread is to go
+// unanswered (the host has stopped answering); it has then waited as long as
+// the knob says.
+bool HostHangs(UINT message);
 // Provided by the host: records one message that came from another thread.
 void HostLogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT result,
                     const char* detail);

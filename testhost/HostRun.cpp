@@ -25,7 +25,10 @@
 //
 // The preview of the conversion is read, then answered by ACTION: ok (the
 // 変換 button), enter (the Enter key), cancel, close or escape; without
-// --preview it is cancelled. Read are its caption, its count line, the
+// --preview it is cancelled. ACTION may begin with edits of the host's text
+// the user makes meanwhile, each followed by a comma: change (the first byte
+// becomes "#", the same length) or type ("Z" typed over the selection).
+// Read are its caption, its count line, the
 // view's top line (TOP) and the changes it marks: the view stands on the
 // first one when it opens; when the next-change button is enabled, F3 is
 // pressed once and then the button clicked until the view stays where it
@@ -191,7 +194,12 @@ void AnswerBox(HWND box) {
     EnumChildWindows(box, CollectChildren, reinterpret_cast<LPARAM>(&children));
     std::string text, buttons;
     HWND textControl = GetDlgItem(box, 0xFFFF);
-    if (textControl) text = TextOf(textControl);
+    // A box can be visible before its text is set (Wine sets it late when
+    // the window that was active belongs to a process that does not answer).
+    for (DWORD began = GetTickCount(); textControl; Sleep(50)) {
+        text = TextOf(textControl);
+        if (!text.empty() || GetTickCount() - began > 3000) break;
+    }
     HWND press = GetDlgItem(box, IDOK);
     for (HWND child : children.Windows) {
         std::string name = ClassOf(child);
@@ -344,6 +352,26 @@ Range CurrentChange(HWND view) {
     return r;
 }
 
+// An edit of the user's in the host's pane while the preview is open:
+// "change" puts "#" in place of the text's first byte (the same length, the
+// selection kept), "type" types "Z" over the selection (or at the caret).
+bool EditHost(const std::string& step) {
+    HWND main = FindWindowA(HostContract::kMainWindowClass, nullptr);
+    HWND pane = main ? FindWindowExA(main, nullptr, HostContract::kEditorClass, nullptr) : nullptr;
+    if (!pane) return false;
+    DWORD_PTR ignored = 0;
+    if (step == "type")
+        return SendMessageTimeoutA(pane, WM_CHAR, 'Z', 0, SMTO_ABORTIFHUNG, 2000, &ignored) != 0;
+    if (step != "change") return false;
+    DWORD start = 0, end = 0;
+    SendMessageTimeoutA(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                        reinterpret_cast<LPARAM>(&end), SMTO_ABORTIFHUNG, 2000, &ignored);
+    SendMessageTimeoutA(pane, EM_SETSEL, 0, 1, SMTO_ABORTIFHUNG, 2000, &ignored);
+    SendMessageTimeoutA(pane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("#"), SMTO_ABORTIFHUNG,
+                        2000, &ignored);
+    return SendMessageTimeoutA(pane, EM_SETSEL, start, end, SMTO_ABORTIFHUNG, 2000, &ignored) != 0;
+}
+
 void AnswerPreview(HWND window) {
     HWND view = GetDlgItem(window, kPreviewText);
     Range first = CurrentChange(view);
@@ -378,9 +406,15 @@ void AnswerPreview(HWND window) {
            "\t" + std::to_string(top) + "\t" + (list.empty() ? "-" : list) + "\t" + key.Text() +
            "\t" + back.Text());
 
-    const std::string& action = g_Options.PreviewAction;
+    // Steps before the answer: the user edits the host's text meanwhile.
+    std::string action = g_Options.PreviewAction;
     std::string verdict = "ok";
-    if (action == "ok" || action == "cancel") {
+    for (size_t comma; (comma = action.find(',')) != std::string::npos;) {
+        if (!EditHost(action.substr(0, comma))) verdict = "error\tunknown edit or no host";
+        action.erase(0, comma + 1);
+    }
+    if (verdict != "ok") {
+    } else if (action == "ok" || action == "cancel") {
         HWND button = GetDlgItem(window, action == "ok" ? IDOK : IDCANCEL);
         if (button)
             PostMessageA(button, BM_CLICK, 0, 0);

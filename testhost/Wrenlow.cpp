@@ -22,6 +22,16 @@
 //                        (EM_REPLACESEL and HM_SETTEXTMAP alike)
 //   --ignore-clear       WM_CLEAR deletes nothing
 //   --refuse-undo        EM_UNDO undoes nothing
+//   --write-ignored      EM_REPLACESEL and HM_SETTEXTMAP are answered as taken
+//                        but leave the text as it is
+//   --write-no-undo      EM_REPLACESEL and HM_SETTEXTMAP change the text but
+//                        leave no undo step
+//   --hang-on=NAME[:N]   the host stops answering at the Nth (default first)
+//                        message NAME (WM_GETTEXT, HM_SETTEXTMAP, ...) from
+//                        another process: it waits --hang-ms and leaves that
+//                        message and every later one from outside undone,
+//                        answered 0
+//   --hang-ms=MS         how long the host waits there (default 12000)
 //   --selstate=N         answer HM_GETSELSTATE with N
 //   --pane-delay=MS      create the editor pane MS ms after the main window
 //   --second-pane        a second editor pane after the first
@@ -72,6 +82,9 @@ struct Knobs {
     bool RefuseAllMaps = false;
     long ShortMap = -1;
     uint32_t LongMap = 0;
+    std::string HangOn;
+    uint32_t HangAt = 1;
+    uint32_t HangMs = 12000;
     bool ForceSelState = false;
     long SelState = 0;
     unsigned PaneDelay = 0;
@@ -96,6 +109,8 @@ HANDLE g_Log = INVALID_HANDLE_VALUE;
 unsigned g_LogSeq = 0;
 std::string g_StartText;
 bool g_Grown = false;  // the --long-map growth has happened
+uint32_t g_HangSeen = 0;  // messages named by --hang-on seen so far
+bool g_Hung = false;      // the host has stopped answering
 HANDLE g_ToolProcess = nullptr;
 bool g_HasToolExit = false;
 long g_ToolExit = 0;
@@ -195,6 +210,18 @@ const char* WindowName(HWND window) {
 }
 
 }  // namespace
+
+bool HostHangs(UINT message) {
+    if (g_Hung) return true;
+    if (g_Knobs.HangOn.empty()) return false;
+    char buffer[16];
+    if (g_Knobs.HangOn != MessageName(message, buffer, sizeof buffer)) return false;
+    if (++g_HangSeen < g_Knobs.HangAt) return false;
+    g_Hung = true;
+    LogLine("hang\t" + g_Knobs.HangOn);
+    Sleep(g_Knobs.HangMs);
+    return true;
+}
 
 void HostLogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT result,
                     const char* detail) {
@@ -299,7 +326,13 @@ LRESULT SetTextMap(WPARAM wParam, LPARAM lParam, char* detail, size_t detailSize
     // The text is a string: it ends at a NUL within the n bytes.
     const void* nul = std::memchr(view.Base, 0, n);
     if (nul) n = static_cast<uint32_t>(static_cast<const char*>(nul) - view.Base);
+    if (g_Knobs.Pane.WriteIgnored) {
+        std::snprintf(detail, detailSize, "ignored=%u view=%u", n, view.Size);
+        return 1;
+    }
+    uint32_t depth = PaneUndoDepth(g_Pane);
     PaneReplace(g_Pane, wParam != 1, std::string(view.Base, n), true);
+    if (g_Knobs.Pane.WriteNoUndo && PaneUndoDepth(g_Pane) > depth) PaneForgetLastEdit(g_Pane);
     std::snprintf(detail, detailSize, "took=%u view=%u", n, view.Size);
     return 1;
 }
@@ -418,6 +451,7 @@ void WriteFinalState() {
 
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER && message < 0xC000 && message != kToolDone && message != kStartRun) {
+        if (InSendMessageEx(nullptr) != ISMEX_NOSEND && HostHangs(message)) return 0;
         char detail[160] = "";
         LRESULT result = 0;
         bool answered = true;
@@ -610,6 +644,16 @@ void ParseKnobs(int argc, char** argv) {
         else if (StartsWith(a, "--take-limit=", &v)) k.Pane.TakeLimit = Number(v);
         else if (std::strcmp(a, "--ignore-clear") == 0) k.Pane.IgnoreClear = true;
         else if (std::strcmp(a, "--refuse-undo") == 0) k.Pane.RefuseUndo = true;
+        else if (std::strcmp(a, "--write-ignored") == 0) k.Pane.WriteIgnored = true;
+        else if (std::strcmp(a, "--write-no-undo") == 0) k.Pane.WriteNoUndo = true;
+        else if (StartsWith(a, "--hang-on=", &v)) {
+            k.HangOn = v;
+            const char* colon = std::strchr(v, ':');
+            if (colon) {
+                k.HangOn.resize(static_cast<size_t>(colon - v));
+                k.HangAt = Number(colon + 1);
+            }
+        } else if (StartsWith(a, "--hang-ms=", &v)) k.HangMs = Number(v);
         else if (g_BadKnob.empty()) g_BadKnob = a;
     }
 }

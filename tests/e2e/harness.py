@@ -4,7 +4,8 @@ independent invocations run side by side.
 
     import harness
     r = harness.run(["/M:S"], text=b"HELLO WORLD.", select=(0, 5))
-    r.exit_code, r.boxes, r.dialog, r.preview, r.shown, r.selection, r.host_messages, r.errors
+    r.exit_code, r.boxes, r.dialog, r.preview, r.shown, r.selection, r.undo, r.host_messages,
+    r.errors
     r.text          # the host's final text, bytes
     r.tool_ini      # the tool's ini file after the run, bytes or None
     r.log           # the host's log: LogEntry(window, name, wparam, lparam, result, detail)
@@ -105,6 +106,7 @@ class Result:
         self.preview = report.get("preview")
         self.shown = report.get("shown", [])
         self.selection = report.get("selection")
+        self.undo = report.get("undo")
         self.host_messages = report.get("host_messages", [])
         self.elapsed_ms = report.get("elapsed_ms")
         self.errors = report.get("errors", [])
@@ -226,15 +228,21 @@ def run(switches=(), text=None, select=None, host_version=None, piece=None, refu
     env = dict(os.environ)
     env.pop("DISPLAY", None)  # each prefix on its own Xvfb: the foreground is per display
     env["QUORVALE_BUILD"] = build_dir()
-    with _Slot() as slot:
+    # Output to files, not pipes: the call ends when run-in-host ends, not
+    # when the last process that inherited its output lets go of it.
+    with _Slot() as slot, open(os.path.join(inputs, "report.json"), "w+b") as out, \
+            open(os.path.join(inputs, "run-in-host.stderr"), "w+b") as err:
         env["QUORVALE_WINEPREFIX"] = slot.prefix
-        done = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        done = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                               timeout=timeout + 240)
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
     try:
-        report = json.loads(done.stdout.decode("utf-8"))
+        report = json.loads(stdout.decode("utf-8"))
     except ValueError:
         report = {"errors": ["run-in-host gave no JSON (%d): %s" % (
-            done.returncode, done.stderr.decode("utf-8", "replace")[-2000:])]}
+            done.returncode, stderr.decode("utf-8", "replace")[-2000:])]}
     result = Result(report, folder)
     if os.environ.get("QUORVALE_E2E_KEEP") != "1":
         shutil.rmtree(folder, ignore_errors=True)

@@ -25,6 +25,19 @@ def upper(data):
     return bytes(b - 32 if 0x61 <= b <= 0x7A else b for b in data)
 
 
+def upper_sjis(data):
+    """Upper case of the ASCII letters of a Shift_JIS text, trail bytes left."""
+    return "".join(c.upper() if "a" <= c <= "z" else c for c in data.decode("cp932")).encode("cp932")
+
+
+# Mixed text whose double-byte characters fall on every piece boundary of
+# a pane that moves 37 or 256 bytes per message.
+MIXED = ("hello 日本語のテキスト world テスト mail ｔｅｓｔ あいう tea\r\n" * 60).encode("cp932")
+SPLIT = b"ab\x8c\xea cd"
+INVALID = b"abc \x82\x20def \x81\x0aghi"
+QUOTED = b"THE END. new START\r\n> QUOTED\r\n# LINE\r\n"
+
+
 # name: (run arguments, exit code, boxes, the host's final text)
 ROWS = {
     # The section holds more than the tool measured: the text grew while
@@ -103,6 +116,103 @@ ROWS = {
         dict(text=PIECES, host_version="0.72.0.6", host_args=["--take-limit=100",
                                                               "--refuse-undo"]),
         -1, [NOT_RESTORED], upper(PIECES[:100])),
+    # The selection moved while the text was read (the host's text grew
+    # and its caret went to 0): the text read would go back elsewhere.
+    "selection moves during the read": (
+        dict(text=TEXT, select=(6, 5), refuse_map="selection", host_args=["--long-map=3"]),
+        -1, [READ_FAILED], TEXT + b"xxx"),
+    # Pieces of whole characters, in both directions.
+    "pieces end inside a character": (
+        dict(text=SPLIT, host_version="0.72.0.6", piece=3),
+        0, [], b"AB\x8c\xea CD"),
+    "mixed text, pieces of 37": (
+        dict(text=MIXED, host_version="0.72.0.6", piece=37),
+        0, [], upper_sjis(MIXED)),
+    "mixed text, pieces of 256, selection": (
+        dict(text=MIXED, select=(6, 2480), host_version="0.72.0.6", piece=256),
+        0, [], MIXED[:6] + upper_sjis(MIXED[6:2486]) + MIXED[2486:]),
+    "small pieces of double-byte text": (
+        dict(text="日a日".encode("cp932"), host_version="0.72.0.6", piece=2),
+        0, [], "日a日".encode("cp932")),
+    "small pieces of double-byte text, converted": (
+        dict(text="日ab日".encode("cp932"), host_version="0.72.0.6", piece=2),
+        0, [], "日AB日".encode("cp932")),
+    # The section moves bytes unchanged: invalid pairs go through as they are.
+    "invalid pairs, section": (
+        dict(text=INVALID),
+        0, [], b"ABC \x82\x20DEF \x81\x0aGHI"),
+    # A host that answers a write as taken and leaves its text as it was.
+    "write ignored, section": (
+        dict(text=TEXT, host_args=["--write-ignored"]),
+        -1, [WRITE_FAILED], TEXT),
+    "write ignored, pieces, selection": (
+        dict(text=TEXT, select=(6, 5), host_version="0.72.0.6", host_args=["--write-ignored"]),
+        -1, [WRITE_FAILED], TEXT),
+    # ... or takes it but keeps no undo step: the tool cannot see that.
+    "write leaves no undo step": (
+        dict(text=TEXT, host_args=["--write-no-undo"]),
+        0, [], upper(TEXT)),
+    # The user edits the text while the preview is open: nothing is written.
+    "preview, text changed, same length": (
+        dict(switches=["/M:U", "/P"], text=TEXT, preview="change,ok"),
+        -1, [WRITE_FAILED], b"#" + TEXT[1:]),
+    "preview, selection typed over, pieces": (
+        dict(switches=["/M:U", "/P"], text=TEXT, select=(6, 5), host_version="0.72.0.6",
+             preview="type,ok"),
+        -1, [WRITE_FAILED], TEXT[:6] + b"Z" + TEXT[11:]),
+    "preview, nothing changed": (
+        dict(switches=["/M:U", "/P"], text=TEXT, select=(6, 5), preview="ok"),
+        0, [], TEXT[:6] + b"WORLD" + TEXT[11:]),
+    # The read's deletions stay in the history (undo refused, the text put
+    # back whole); a later failure says the history could not be restored.
+    "undo refused, read, text changed in the preview": (
+        dict(switches=["/M:U", "/P"], text=PIECES, host_version="0.72.0.6", piece=100,
+             host_args=["--refuse-undo"], preview="change,ok"),
+        -1, [NOT_RESTORED], b"#" + PIECES[1:]),
+    # A host that stops answering: the tool gives up on it after its time
+    # limit; the box then has no owner (showing it would wait for the host).
+    "host hangs in the read, pieces": (
+        dict(text=TEXT, host_version="0.72.0.6", host_args=["--hang-on=WM_GETTEXT"]),
+        -1, [READ_FAILED], TEXT),
+    "host hangs in the read, section": (
+        dict(text=TEXT, host_args=["--hang-on=HM_GETTEXTMAP"]),
+        -1, [READ_FAILED], TEXT),
+    "host hangs in the check before the write": (
+        dict(switches=["/M:U", "/P"], text=TEXT, preview="ok",
+             host_args=["--hang-on=HM_GETTEXTMAP:2"]),
+        -1, [WRITE_FAILED], TEXT),
+    "host hangs in the write": (
+        dict(text=TEXT, host_args=["--hang-on=HM_SETTEXTMAP"]),
+        -1, [NOT_RESTORED], TEXT),
+    "host hangs in the read-back": (
+        dict(text=TEXT, host_args=["--hang-on=HM_GETTEXTMAP:2"]),
+        -1, [NOT_RESTORED], upper(TEXT)),
+    # The host's ini file as the profile functions read it (the filter reads
+    # it the same way): lines that end in CR alone, and only the first of two
+    # sections of one name.
+    "host ini with CR-only lines": (
+        dict(switches=["/M:S"], text=QUOTED, host_ini=b"[Option]\rInyouhu=#\r"),
+        0, [], b"The end. New start\r\n> quoted\r\n# LINE\r\n"),
+    "host ini, the second of two sections": (
+        dict(switches=["/M:S"], text=QUOTED,
+             host_ini=b"[Option]\r\nOther=1\r\n[option]\r\nInyouhu=#\r\n"),
+        0, [], b"The end. New start\r\n> QUOTED\r\n# line\r\n"),
+}
+
+# The host's undo history at the end: one step for a conversion taken in one
+# message, one per piece otherwise (edit-control messages offer no way to
+# join them), none when a failed one was undone.
+UNDO = {
+    "section longer, whole": 2, "section longer, selection": 2,
+    "length low, section": 0, "write in part, section": 0,
+    "write in part, pieces": 0, "keyword grows, no limit": 1,
+    "selection moves during the read": 1, "pieces end inside a character": 3,
+    "small pieces of double-byte text": 3, "invalid pairs, section": 1,
+    "write ignored, section": 0, "write ignored, pieces, selection": 0,
+    "write leaves no undo step": 0, "preview, text changed, same length": 1,
+    "preview, nothing changed": 1, "host hangs in the read, section": 0,
+    "host hangs in the check before the write": 0, "host hangs in the write": 0,
+    "host hangs in the read-back": 1,
 }
 
 
@@ -136,10 +246,13 @@ class ExchangeFaults(unittest.TestCase):
                 self.assertEqual(r.errors, [], name)
                 self.assertEqual(r.exit_code, exit_code, name)
                 self.assertEqual([b["text"] for b in r.boxes], boxes, name)
+                owner = "none" if name.startswith("host hangs") else "host"
                 for box in r.boxes:
                     self.assertEqual((box["caption"], box["icon"], box["owner"]),
-                                     ("Quorvale", "error", "host"), name)
+                                     ("Quorvale", "error", owner), name)
                 self.assertEqual(r.text, text, name)
+                if name in UNDO:
+                    self.assertEqual(r.undo, UNDO[name], name)
 
     def test_failed_reads_write_nothing(self):
         for name, (_, _, boxes, _) in ROWS.items():

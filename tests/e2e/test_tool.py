@@ -33,6 +33,10 @@ def names(result, window=None):
     return [e.name for e in result.log if window is None or e.window == window]
 
 
+# The section exchanges of a verified write: read, write, read back.
+VERIFIED_MAPS = ["HM_GETTEXTMAP", "HM_SETTEXTMAP", "HM_GETTEXTMAP"]
+
+
 def private_messages(result):
     return [e.name for e in result.log if e.name.startswith("HM_")]
 
@@ -232,14 +236,15 @@ class ToolEndToEnd(unittest.TestCase):
 
     def test_typical_invocation(self):
         r = self.assertConverted("typical", b"Hello world. This is A test.", (0, 28))
-        self.assertEqual(private_messages(r), ["HM_GETSELSTATE", "HM_GETTEXTMAP", "HM_SETTEXTMAP"])
-        get, put = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
-        self.assertEqual((get.wparam, put.wparam, put.lparam), (1, 1, 28))
+        # The read, the write and the read-back.
+        self.assertEqual(private_messages(r), ["HM_GETSELSTATE"] + VERIFIED_MAPS)
+        get, put, back = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
+        self.assertEqual((get.wparam, put.wparam, put.lparam, back.wparam), (1, 1, 28, 1))
         self.assertNotIn("WM_GETTEXT", names(r, "pane"))
 
     def test_whole_text_leaves_caret_at_0(self):
         r = self.assertConverted("whole", b"HELLO WORLD. BYE.", (0, 0))
-        get, put = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
+        get, put, _ = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
         self.assertEqual((get.wparam, put.wparam), (0, 0))
         last = r.log[-1]
         self.assertEqual((last.name, last.wparam, last.lparam), ("EM_SETSEL", 0, 0))
@@ -248,10 +253,10 @@ class ToolEndToEnd(unittest.TestCase):
         rows = [
             ("v0.72.0.5", []),
             ("v0.72.0.6", ["HM_GETSELSTATE"]),
-            ("v0.73.0.1", ["HM_GETSELSTATE", "HM_GETTEXTMAP", "HM_SETTEXTMAP"]),
+            ("v0.73.0.1", ["HM_GETSELSTATE"] + VERIFIED_MAPS),
             ("vnone", []),
             ("empty exe name", []),
-            ("exe from process", ["HM_GETSELSTATE", "HM_GETTEXTMAP", "HM_SETTEXTMAP"]),
+            ("exe from process", ["HM_GETSELSTATE"] + VERIFIED_MAPS),
         ]
         for name, private in rows:
             with self.subTest(name):
@@ -271,8 +276,8 @@ class ToolEndToEnd(unittest.TestCase):
         r = self.assertConverted("refused selection map", b"one two three FOUR", (4, 3))
         maps = [(e.name, e.wparam, e.result) for e in r.log if e.name.startswith("HM_") and
                 e.name != "HM_GETSELSTATE"]
-        self.assertEqual(maps, [("HM_GETTEXTMAP", 1, 0), ("HM_GETTEXTMAP", 0, 1),
-                                ("HM_SETTEXTMAP", 1, 1)])
+        read = [("HM_GETTEXTMAP", 1, 0), ("HM_GETTEXTMAP", 0, 1)]
+        self.assertEqual(maps, read + [("HM_SETTEXTMAP", 1, 1)] + read)
         self.assertNotIn("WM_GETTEXT", names(r, "pane"))
 
     def test_read_in_pieces_restores_the_host_text(self):
@@ -281,11 +286,13 @@ class ToolEndToEnd(unittest.TestCase):
         pane = [e for e in r.log if e.window == "pane"]
         # The request that should reach the end asks for one byte more: a
         # pane that holds more than it measured would show it there.
-        self.assertEqual([e.wparam for e in pane if e.name == "WM_GETTEXT"], [252, 101, 52])
+        # Two reads: the text and the read-back of the write.
+        self.assertEqual([e.wparam for e in pane if e.name == "WM_GETTEXT"], [252, 101, 52] * 2)
         self.assertEqual([(e.wparam, e.lparam) for e in pane if e.name == "EM_SETSEL"][:3],
                          [(0, 100), (0, 100), (10, 30)])
         seq = [e.name for e in pane if e.name in ("WM_CLEAR", "EM_UNDO", "EM_REPLACESEL")]
-        self.assertEqual(seq, ["WM_CLEAR", "WM_CLEAR", "EM_UNDO", "EM_UNDO", "EM_REPLACESEL"])
+        read = ["WM_CLEAR", "WM_CLEAR", "EM_UNDO", "EM_UNDO"]
+        self.assertEqual(seq, read + ["EM_REPLACESEL"] + read)
 
     def test_write_in_pieces(self):
         r = self.assertConverted("write in pieces", upper_ascii(PIECES_TEXT), (0, 0))

@@ -115,6 +115,30 @@ TEST(Platform, ProfileStringFollowsTheIniRules) {
     std::remove(path.c_str());
 }
 
+// Lines end at CR, LF or CR LF, and of two sections of one name (in any
+// letter case) only the first is searched: the filter and the tool must read
+// the host's quote marks alike.
+TEST(Platform, ProfileStringReadsLinesAndSectionsAsTheProfileFunctions) {
+    struct Case {
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"[Option]\rInyouhu=#\rOther=1\r", "#"},
+        {"[Option]\r\nOther=1\r\n[option]\r\nInyouhu=x\r\n", "fallback"},
+        {"[Option]\nInyouhu=a\n[OPTION]\nInyouhu=b\n", "a"},
+        {"[Other]\rInyouhu=no\r[Option]\rInyouhu=yes", "yes"},
+    };
+    std::string path = TempFile("qv_platform_lines.ini");
+    char out[64];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        WriteFile(path, c.Text);
+        PlatformProfileString("Option", "Inyouhu", "fallback", out, sizeof out, path.c_str());
+        EXPECT_STREQ(out, c.Expected);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(Platform, ReadWholeFileAddsANul) {
     std::string path = TempFile("qv_platform_read.bin");
     WriteFile(path, std::string("a\0b", 3));
