@@ -341,12 +341,17 @@ class ToolEndToEnd(unittest.TestCase):
             r = self.assertFailedUntouched(name, [ATTACH_FAILED])
             self.assertEqual(r.boxes[0]["owner"], "none")
         # Both show the same box; the difference is the wait of 50 polls
-        # 50 ms apart for a host to come to the front.
+        # 50 ms apart for a host to come to the front. The wait itself runs
+        # to a deadline, so the run without a host takes at least 2.45 s
+        # however loaded the machine; the difference between the two runs
+        # also carries their start-up times, which vary under load by some
+        # hundreds of milliseconds, so its lower bound leaves room for that.
         with open(os.path.join(self.folders.root, "no-host.ms")) as a, \
                 open(os.path.join(self.folders.root, "oniwnd0.ms")) as b:
-            waited = float(a.read()) - float(b.read())
-        self.assertGreater(waited, 2200)
-        self.assertLess(waited, 3500)
+            alone, front = float(a.read()), float(b.read())
+        self.assertGreaterEqual(alone, 2450)
+        self.assertGreater(alone - front, 1500)
+        self.assertLess(alone - front, 3500)
 
     def test_found_behind_oniwnd0_and_late_pane(self):
         for name in ("oniwnd0 before host", "pane 1 s late"):
