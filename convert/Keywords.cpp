@@ -85,9 +85,9 @@ int CompareTextWithKeyword(const char* text, const char* keyword) {
     return PlatformCompareKeywordText(text, static_cast<int>(bytes), keyword, -1);
 }
 
-char* ReadWholeFile(const char* path) {
+char* ReadWholeFile(const char* path, bool* noMemory) {
     uint32_t size = 0;
-    char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size);
+    char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size, noMemory);
     if (!text) return nullptr;
     // A NUL byte is dropped: it ends neither the file nor a line, so every
     // line after it is still read and no line is cut in two.
@@ -540,8 +540,12 @@ void KeywordTable::Load() {
         KeywordFilePath(defaultPath);
         path = defaultPath;
     }
-    char* text = ReadWholeFile(path);
-    if (!text) return;
+    bool noMemory = false;
+    char* text = ReadWholeFile(path, &noMemory);
+    if (!text) {
+        OutOfMemory = noMemory;
+        return;
+    }
     HeapHandle heap = PlatformProcessHeap();
     uint32_t count = 0;
     char** entries = SplitLines(text, &count);

@@ -68,8 +68,11 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
 // Reads a whole existing file into a new zero-filled block of `heap`, of the
 // file's size plus one byte, so that the bytes are NUL-terminated. Null when
 // the file cannot be opened, its size read or the block allocated. `size`
-// (when not null) receives the file's size.
-char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size);
+// (when not null) receives the file's size; `noMemory` (when not null) is
+// set true when the file could be read but its block not allocated, false
+// otherwise.
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size,
+                            bool* noMemory = nullptr);
 
 // The keyword comparison: the two byte strings (length -1: up to the NUL)
 // compared without regard to letter case and character width, in the user's

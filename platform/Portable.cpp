@@ -313,13 +313,17 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
     return n;
 }
 
-char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size, bool* noMemory) {
     if (size) *size = 0;
+    if (noMemory) *noMemory = false;
     if (const std::string* held = TestHooks::FileOverride(path)) {
         if (held->size() >= 0xFFFFFFFFul) return nullptr;
         const auto length = static_cast<uint32_t>(held->size());
         auto* block = static_cast<char*>(PlatformAlloc(heap, length + 1));
-        if (!block) return nullptr;
+        if (!block) {
+            if (noMemory) *noMemory = true;
+            return nullptr;
+        }
         std::memcpy(block, held->data(), length);
         if (size) *size = length;
         return block;
@@ -335,6 +339,7 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     }
     auto* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(length) + 1));
     if (!block) {
+        if (noMemory) *noMemory = true;
         std::fclose(file);
         return nullptr;
     }

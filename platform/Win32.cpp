@@ -97,8 +97,9 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
     return GetPrivateProfileStringA(section, key, fallback, out, size, path);
 }
 
-char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size, bool* noMemory) {
     if (size) *size = 0;
+    if (noMemory) *noMemory = false;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
@@ -109,6 +110,7 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     }
     auto* block = static_cast<char*>(PlatformAlloc(heap, length + 1));
     if (!block) {
+        if (noMemory) *noMemory = true;
         CloseHandle(file);
         return nullptr;
     }

@@ -140,15 +140,15 @@ TEST(KeywordMatch, OverlappingCopiesAfterShrinking) {
     EXPECT_EQ(Convert(text, "/M:U/ZK"), expected);
 }
 
-// A keyword file that was read but whose table or index cannot be allocated
-// stops the conversion as out of memory, text untouched; one that cannot be
-// read at all is no keyword file.
+// A keyword file that is readable but whose block, lines or index cannot be
+// allocated stops the conversion as out of memory, text untouched; one that
+// cannot be read at all is no keyword file.
 TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
     KeywordFile file("Data\nNew York\n");
     struct Case {
         int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: the lines, 4: the index
         bool Converted;
-    } cases[] = {{2, true}, {3, false}, {4, false}, {0, true}};
+    } cases[] = {{2, false}, {3, false}, {4, false}, {0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
@@ -161,7 +161,7 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
         }
         EXPECT_EQ(tool.ConvertText(text), c.Converted);
         if (c.Converted) {
-            EXPECT_STREQ(text, c.FailingAllocation == 2 ? "DATA NEW YORK" : "Data New York");
+            EXPECT_STREQ(text, "Data New York");
             EXPECT_TRUE(TestHooks::Boxes().empty());
         } else {
             EXPECT_STREQ(text, "data new york");
