@@ -319,8 +319,9 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const uint32_t e = x->Order[pos];
         const uint32_t length = KeyLengthOf(x, e);
         const char* fold = reinterpret_cast<const char*>(x->Folds + x->FoldAt[e]);
+        WordIndex::PrefixHasher prefix;
         for (uint32_t d = 1; d < length && d <= WordIndex::kMaxLetters; ++d) {
-            const uint64_t h = WordIndex::Hash(fold, d);
+            const uint64_t h = prefix.Add(fold[d - 1]);
             prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
         }
         if (length == 0) {
@@ -360,8 +361,9 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const char* key = reinterpret_cast<const char*>(x->Folds + x->FoldAt[r.KeyEntry]);
         if (w.OtherLengths != 0 && w.OtherBefore(key, r.KeyLength)) r.Flags |= WordRecord::kOtherOnPath;
         w.FoldRange(key, r.KeyLength, &r.RangeAt, &r.RangeEnd);
+        WordIndex::PrefixHasher prefix;
         for (uint32_t d = 1; d < r.KeyLength; ++d) {
-            const WordRecord* shorter = w.Find(key, d, WordIndex::Hash(key, d));
+            const WordRecord* shorter = w.Find(key, d, prefix.Add(key[d - 1]));
             if (shorter && shorter->Best > r.BestBefore) r.BestBefore = shorter->Best;
         }
     }
@@ -532,6 +534,72 @@ char** SplitLines(char* text, uint32_t* count) {
     return lines;
 }
 
+namespace {
+
+// An entry with its sort key, as the sort moves it.
+struct KeyedEntry {
+    const unsigned char* Key;
+    uint32_t KeyLength;
+    char* Entry;
+};
+
+// Room for the keys of `bytes` bytes of entries: the Win32 sort keys take
+// two bytes per character for the first level and some more for the further
+// levels of kana and symbols; a key that does not fit leaves the sort to
+// the comparison.
+constexpr uint64_t kKeyBytesPerByte = 6;
+constexpr uint64_t kKeyBytesPerEntry = 16;
+
+// Sorts the entries by CompareKeywords. The sort keys are made once per
+// entry and sorted by memcmp, which gives the order of the comparison at a
+// fraction of its cost (10,000 entries: the comparison's sort takes most of
+// the load); one comparison per neighbour checks the result, and where keys
+// and comparison could disagree, or no room is left for the keys, the
+// comparison sorts. Where the keys agree with the comparison, std::sort
+// sees the same answers on the same array either way, so the two give the
+// same order, equal entries included.
+void SortEntries(char** entries, uint32_t count) {
+    auto byComparison = [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; };
+    HeapHandle heap = PlatformProcessHeap();
+    uint64_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i) bytes += std::strlen(entries[i]);
+    const uint64_t keyRoom = bytes * kKeyBytesPerByte + uint64_t{count} * kKeyBytesPerEntry;
+    const uint64_t size = Rounded(uint64_t{count} * sizeof(KeyedEntry)) + keyRoom;
+    char* block = size <= 0xFFFFFFF0u ? static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(size))) : nullptr;
+    if (!block) {
+        std::sort(entries, entries + count, byComparison);
+        return;
+    }
+    auto* keyed = reinterpret_cast<KeyedEntry*>(block);
+    auto* keys = reinterpret_cast<unsigned char*>(block + Rounded(uint64_t{count} * sizeof(KeyedEntry)));
+    uint64_t used = 0;
+    bool made = true;
+    for (uint32_t i = 0; i < count && made; ++i) {
+        const uint64_t room = std::min<uint64_t>(keyRoom - used, 0x7FFFFFFF);
+        const uint32_t n = PlatformKeywordSortKey(entries[i], -1, keys + used, static_cast<uint32_t>(room));
+        keyed[i] = KeyedEntry{keys + used, n, entries[i]};
+        used += n;
+        made = n != 0;
+    }
+    auto byKey = [](const KeyedEntry& a, const KeyedEntry& b) {
+        const int d = std::memcmp(a.Key, b.Key, std::min(a.KeyLength, b.KeyLength));
+        return d != 0 ? d < 0 : a.KeyLength < b.KeyLength;
+    };
+    if (made) std::sort(keyed, keyed + count, byKey);
+    for (uint32_t i = 1; i < count && made; ++i) {
+        const int r = CompareKeywords(keyed[i - 1].Entry, keyed[i].Entry);
+        made = r <= 0 && byKey(keyed[i - 1], keyed[i]) == (r < 0);
+    }
+    if (made) {
+        for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[i].Entry;
+    } else {
+        std::sort(entries, entries + count, byComparison);
+    }
+    PlatformFree(heap, block);
+}
+
+}  // namespace
+
 void KeywordTable::Load() {
     IsLoaded = true;
     char defaultPath[kPathBufferSize];
@@ -559,8 +627,7 @@ void KeywordTable::Load() {
         PlatformFree(heap, text);
         return;
     }
-    std::sort(entries, entries + count,
-              [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; });
+    SortEntries(entries, count);
     TextBlock = text;
     Entries = entries;
     EntryCount = count;

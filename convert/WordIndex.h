@@ -176,6 +176,23 @@ struct WordIndex {
         return h ^ (h >> 29);
     }
     static uint64_t Hash(const char* folded, uint32_t letters) { return Finish(Steps(folded, letters), letters); }
+    // Hash of each first d letters of one run in turn, d = 1, 2, ..., at
+    // one step each: Add gives Hash(folded, d) for the d-th letter.
+    struct PrefixHasher {
+        uint64_t Full = 0;    // the steps of the whole chunks so far
+        uint64_t Chunk = 0;   // the letters of the chunk being filled
+        uint32_t Letters = 0;
+        uint64_t Add(char letter) {
+            Chunk |= uint64_t{static_cast<unsigned char>(letter)} << (8 * (Letters & 7));
+            ++Letters;
+            const uint64_t steps = Step(Full, Chunk);
+            if ((Letters & 7) == 0) {
+                Full = steps;
+                Chunk = 0;
+            }
+            return Finish(steps, Letters);
+        }
+    };
 
     static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h) | 1; }
     static uint32_t FirstSlot(uint64_t h, uint32_t mask) { return static_cast<uint32_t>(h >> 20) & mask; }

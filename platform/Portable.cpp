@@ -382,6 +382,25 @@ bool PlatformKeywordCharIsDistinct(const char* p) {
     return code < 0x20 || code > 0x7E;
 }
 
+// Each folded code as two bytes, high byte first: memcmp then compares the
+// codes in turn, and a key that another begins sorts first, exactly as the
+// comparison below does.
+uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size) {
+    size_t left = length < 0 ? std::strlen(s) : static_cast<size_t>(length);
+    auto* p = reinterpret_cast<const unsigned char*>(s);
+    uint32_t n = 0;
+    while (left > 0) {
+        if (size - n < 2) return 0;
+        unsigned code;
+        const size_t used = FoldChar(p, left, &code);
+        out[n++] = static_cast<unsigned char>(code >> 8);
+        out[n++] = static_cast<unsigned char>(code);
+        p += used;
+        left -= used;
+    }
+    return n;
+}
+
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
     size_t aLeft = aLength < 0 ? std::strlen(a) : static_cast<size_t>(aLength);
     size_t bLeft = bLength < 0 ? std::strlen(b) : static_cast<size_t>(bLength);

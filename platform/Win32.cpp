@@ -124,6 +124,17 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size, b
 
 bool PlatformKeywordCharIsDistinct(const char*) { return false; }
 
+uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size) {
+    if (size == 0 || size > 0x7FFFFFFF) return 0;
+    // LCMapStringA's sort keys under the comparison's flags compare by memcmp
+    // as CompareStringA does (Windows documents it; the unit tests hold it
+    // under Wine). The key ends in a 0 byte, counted in the answer.
+    const int n = LCMapStringA(LOCALE_USER_DEFAULT,
+                               LCMAP_SORTKEY | NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT, s,
+                               length, reinterpret_cast<char*>(out), static_cast<int>(size));
+    return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
     int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT,
                            a, aLength, b, bLength);
