@@ -140,8 +140,10 @@ struct KeywordIndex {
     uint32_t* RunLast;
     // At each position of Order, the entry's first eight folds, the first in
     // the top byte, zeros behind a shorter fold: the first depths of the
-    // narrowing compare these alone.
+    // narrowing compare these alone. EntryHead: the same by entry, for the
+    // sort that makes Order.
     uint64_t* Head;
+    uint64_t* EntryHead;
     // The entries by character count, ascending within a count: count g
     // holds GroupMembers[GroupStart[g], GroupStart[g + 1]).
     uint32_t GroupCount;
@@ -394,7 +396,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     uint32_t keyLog2 = 1, prefixLog2 = 1;
     while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
     while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
-    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 8 +
+    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 16 +
                           Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
                           Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
                           (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
@@ -412,6 +414,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     x->Order = c.Take<uint32_t>(count);
     x->RunLast = c.Take<uint32_t>(count);
     x->Head = c.Take<uint64_t>(count);
+    x->EntryHead = c.Take<uint64_t>(count);
     x->GroupMembers = c.Take<uint32_t>(count);
     x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
     x->FoldLength = c.Take<uint8_t>(count);
@@ -459,19 +462,22 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
         return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
     };
+    for (uint32_t e = 0; e < count; ++e) {
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
+            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
+        x->EntryHead[e] = head;
+    }
+    // Folds hold no zero byte, so two heads that differ order their folds
+    // as the folds themselves do.
     std::sort(x->Order, x->Order + count, [&](uint32_t a, uint32_t b) {
+        if (x->EntryHead[a] != x->EntryHead[b]) return x->EntryHead[a] < x->EntryHead[b];
         const int d = compareFolds(a, b);
         if (d != 0) return d < 0;
         if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
         return a < b;
     });
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t e = x->Order[i];
-        uint64_t head = 0;
-        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
-            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
-        x->Head[i] = head;
-    }
+    for (uint32_t i = 0; i < count; ++i) x->Head[i] = x->EntryHead[x->Order[i]];
     for (uint32_t i = count; i-- > 0;) {
         const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
                                 x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
@@ -489,6 +495,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     w.Folds = x->Folds;
     w.FoldAt = x->FoldAt;
     w.FoldLength = x->FoldLength;
+    w.Head = x->Head;
     w.Prefixes = prefixArray;
     w.PrefixShift = 64 - prefixLog2;
     w.OtherLengths = 0;
@@ -538,6 +545,7 @@ namespace {
 
 // An entry with its sort key, as the sort moves it.
 struct KeyedEntry {
+    uint64_t Head;   // the key's first eight bytes, the first in the top byte, zeros behind
     const unsigned char* Key;
     uint32_t KeyLength;
     char* Entry;
@@ -577,11 +585,16 @@ void SortEntries(char** entries, uint32_t count) {
     for (uint32_t i = 0; i < count && made; ++i) {
         const uint64_t room = std::min<uint64_t>(keyRoom - used, 0x7FFFFFFF);
         const uint32_t n = PlatformKeywordSortKey(entries[i], -1, keys + used, static_cast<uint32_t>(room));
-        keyed[i] = KeyedEntry{keys + used, n, entries[i]};
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < n; ++k) head |= uint64_t{keys[used + k]} << (56 - 8 * k);
+        keyed[i] = KeyedEntry{head, keys + used, n, entries[i]};
         used += n;
         made = n != 0;
     }
+    // Heads that differ order their keys as the keys do (a zero behind a
+    // shorter key stands where the longer one has a byte at least as large).
     auto byKey = [](const KeyedEntry& a, const KeyedEntry& b) {
+        if (a.Head != b.Head) return a.Head < b.Head;
         const int d = std::memcmp(a.Key, b.Key, std::min(a.KeyLength, b.KeyLength));
         return d != 0 ? d < 0 : a.KeyLength < b.KeyLength;
     };

@@ -382,9 +382,11 @@ bool PlatformKeywordCharIsDistinct(const char* p) {
     return code < 0x20 || code > 0x7E;
 }
 
-// Each folded code as two bytes, high byte first: memcmp then compares the
-// codes in turn, and a key that another begins sorts first, exactly as the
-// comparison below does.
+// Each folded code in turn: below 0x80 as its byte, 0x80-0xFF as 0x80 and
+// its byte, a double-byte code as its two bytes (lead byte 0x81 or more).
+// The first byte of a code orders codes of different sizes and the bytes
+// order codes of one size, so memcmp compares the codes in turn, and a key
+// that another begins sorts first, exactly as the comparison below does.
 uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size) {
     size_t left = length < 0 ? std::strlen(s) : static_cast<size_t>(length);
     auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -393,7 +395,8 @@ uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, u
         if (size - n < 2) return 0;
         unsigned code;
         const size_t used = FoldChar(p, left, &code);
-        out[n++] = static_cast<unsigned char>(code >> 8);
+        if (code >= 0x100) out[n++] = static_cast<unsigned char>(code >> 8);
+        else if (code >= 0x80) out[n++] = 0x80;
         out[n++] = static_cast<unsigned char>(code);
         p += used;
         left -= used;
