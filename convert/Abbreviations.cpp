@@ -109,8 +109,13 @@ void AbbreviationList::Load() {
         const size_t n = std::strlen(path);
         if (n >= 3) std::memcpy(path + n - 3, "abr", 3);
     }
-    char* text = ReadWholeFile(path);
+    bool noMemory = false;
+    char* text = ReadWholeFile(path, &noMemory);
     HeapHandle heap = PlatformProcessHeap();
+    if (noMemory) {
+        OutOfMemory = true;
+        return;
+    }
     if (!text) {
         Entries = const_cast<const char**>(kBuiltIn);
         Count = kBuiltInCount;

@@ -85,9 +85,9 @@ int CompareTextWithKeyword(const char* text, const char* keyword) {
     return PlatformCompareKeywordText(text, static_cast<int>(bytes), keyword, -1);
 }
 
-char* ReadWholeFile(const char* path) {
+char* ReadWholeFile(const char* path, bool* noMemory) {
     uint32_t size = 0;
-    char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size);
+    char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size, noMemory);
     if (!text) return nullptr;
     // A NUL byte is dropped: it ends neither the file nor a line, so every
     // line after it is still read and no line is cut in two.
@@ -140,8 +140,10 @@ struct KeywordIndex {
     uint32_t* RunLast;
     // At each position of Order, the entry's first eight folds, the first in
     // the top byte, zeros behind a shorter fold: the first depths of the
-    // narrowing compare these alone.
+    // narrowing compare these alone. EntryHead: the same by entry, for the
+    // sort that makes Order.
     uint64_t* Head;
+    uint64_t* EntryHead;
     // The entries by character count, ascending within a count: count g
     // holds GroupMembers[GroupStart[g], GroupStart[g + 1]).
     uint32_t GroupCount;
@@ -319,8 +321,9 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const uint32_t e = x->Order[pos];
         const uint32_t length = KeyLengthOf(x, e);
         const char* fold = reinterpret_cast<const char*>(x->Folds + x->FoldAt[e]);
+        WordIndex::PrefixHasher prefix;
         for (uint32_t d = 1; d < length && d <= WordIndex::kMaxLetters; ++d) {
-            const uint64_t h = WordIndex::Hash(fold, d);
+            const uint64_t h = prefix.Add(fold[d - 1]);
             prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
         }
         if (length == 0) {
@@ -360,8 +363,9 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const char* key = reinterpret_cast<const char*>(x->Folds + x->FoldAt[r.KeyEntry]);
         if (w.OtherLengths != 0 && w.OtherBefore(key, r.KeyLength)) r.Flags |= WordRecord::kOtherOnPath;
         w.FoldRange(key, r.KeyLength, &r.RangeAt, &r.RangeEnd);
+        WordIndex::PrefixHasher prefix;
         for (uint32_t d = 1; d < r.KeyLength; ++d) {
-            const WordRecord* shorter = w.Find(key, d, WordIndex::Hash(key, d));
+            const WordRecord* shorter = w.Find(key, d, prefix.Add(key[d - 1]));
             if (shorter && shorter->Best > r.BestBefore) r.BestBefore = shorter->Best;
         }
     }
@@ -392,7 +396,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     uint32_t keyLog2 = 1, prefixLog2 = 1;
     while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
     while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
-    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 8 +
+    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 16 +
                           Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
                           Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
                           (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
@@ -410,6 +414,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     x->Order = c.Take<uint32_t>(count);
     x->RunLast = c.Take<uint32_t>(count);
     x->Head = c.Take<uint64_t>(count);
+    x->EntryHead = c.Take<uint64_t>(count);
     x->GroupMembers = c.Take<uint32_t>(count);
     x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
     x->FoldLength = c.Take<uint8_t>(count);
@@ -457,19 +462,22 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
         return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
     };
+    for (uint32_t e = 0; e < count; ++e) {
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
+            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
+        x->EntryHead[e] = head;
+    }
+    // Folds hold no zero byte, so two heads that differ order their folds
+    // as the folds themselves do.
     std::sort(x->Order, x->Order + count, [&](uint32_t a, uint32_t b) {
+        if (x->EntryHead[a] != x->EntryHead[b]) return x->EntryHead[a] < x->EntryHead[b];
         const int d = compareFolds(a, b);
         if (d != 0) return d < 0;
         if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
         return a < b;
     });
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t e = x->Order[i];
-        uint64_t head = 0;
-        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
-            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
-        x->Head[i] = head;
-    }
+    for (uint32_t i = 0; i < count; ++i) x->Head[i] = x->EntryHead[x->Order[i]];
     for (uint32_t i = count; i-- > 0;) {
         const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
                                 x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
@@ -487,6 +495,7 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     w.Folds = x->Folds;
     w.FoldAt = x->FoldAt;
     w.FoldLength = x->FoldLength;
+    w.Head = x->Head;
     w.Prefixes = prefixArray;
     w.PrefixShift = 64 - prefixLog2;
     w.OtherLengths = 0;
@@ -532,6 +541,78 @@ char** SplitLines(char* text, uint32_t* count) {
     return lines;
 }
 
+namespace {
+
+// An entry with its sort key, as the sort moves it.
+struct KeyedEntry {
+    uint64_t Head;   // the key's first eight bytes, the first in the top byte, zeros behind
+    const unsigned char* Key;
+    uint32_t KeyLength;
+    char* Entry;
+};
+
+// Room for the keys of `bytes` bytes of entries: the Win32 sort keys take
+// two bytes per character for the first level and some more for the further
+// levels of kana and symbols; a key that does not fit leaves the sort to
+// the comparison.
+constexpr uint64_t kKeyBytesPerByte = 6;
+constexpr uint64_t kKeyBytesPerEntry = 16;
+
+// Sorts the entries by CompareKeywords. The sort keys are made once per
+// entry and sorted by memcmp, which gives the order of the comparison at a
+// fraction of its cost (10,000 entries: the comparison's sort takes most of
+// the load); one comparison per neighbour checks the result, and where keys
+// and comparison could disagree, or no room is left for the keys, the
+// comparison sorts. Where the keys agree with the comparison, std::sort
+// sees the same answers on the same array either way, so the two give the
+// same order, equal entries included.
+void SortEntries(char** entries, uint32_t count) {
+    auto byComparison = [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; };
+    HeapHandle heap = PlatformProcessHeap();
+    uint64_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i) bytes += std::strlen(entries[i]);
+    const uint64_t keyRoom = bytes * kKeyBytesPerByte + uint64_t{count} * kKeyBytesPerEntry;
+    const uint64_t size = Rounded(uint64_t{count} * sizeof(KeyedEntry)) + keyRoom;
+    char* block = size <= 0xFFFFFFF0u ? static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(size))) : nullptr;
+    if (!block) {
+        std::sort(entries, entries + count, byComparison);
+        return;
+    }
+    auto* keyed = reinterpret_cast<KeyedEntry*>(block);
+    auto* keys = reinterpret_cast<unsigned char*>(block + Rounded(uint64_t{count} * sizeof(KeyedEntry)));
+    uint64_t used = 0;
+    bool made = true;
+    for (uint32_t i = 0; i < count && made; ++i) {
+        const uint64_t room = std::min<uint64_t>(keyRoom - used, 0x7FFFFFFF);
+        const uint32_t n = PlatformKeywordSortKey(entries[i], -1, keys + used, static_cast<uint32_t>(room));
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < n; ++k) head |= uint64_t{keys[used + k]} << (56 - 8 * k);
+        keyed[i] = KeyedEntry{head, keys + used, n, entries[i]};
+        used += n;
+        made = n != 0;
+    }
+    // Heads that differ order their keys as the keys do (a zero behind a
+    // shorter key stands where the longer one has a byte at least as large).
+    auto byKey = [](const KeyedEntry& a, const KeyedEntry& b) {
+        if (a.Head != b.Head) return a.Head < b.Head;
+        const int d = std::memcmp(a.Key, b.Key, std::min(a.KeyLength, b.KeyLength));
+        return d != 0 ? d < 0 : a.KeyLength < b.KeyLength;
+    };
+    if (made) std::sort(keyed, keyed + count, byKey);
+    for (uint32_t i = 1; i < count && made; ++i) {
+        const int r = CompareKeywords(keyed[i - 1].Entry, keyed[i].Entry);
+        made = r <= 0 && byKey(keyed[i - 1], keyed[i]) == (r < 0);
+    }
+    if (made) {
+        for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[i].Entry;
+    } else {
+        std::sort(entries, entries + count, byComparison);
+    }
+    PlatformFree(heap, block);
+}
+
+}  // namespace
+
 void KeywordTable::Load() {
     IsLoaded = true;
     char defaultPath[kPathBufferSize];
@@ -540,8 +621,12 @@ void KeywordTable::Load() {
         KeywordFilePath(defaultPath);
         path = defaultPath;
     }
-    char* text = ReadWholeFile(path);
-    if (!text) return;
+    bool noMemory = false;
+    char* text = ReadWholeFile(path, &noMemory);
+    if (!text) {
+        OutOfMemory = noMemory;
+        return;
+    }
     HeapHandle heap = PlatformProcessHeap();
     uint32_t count = 0;
     char** entries = SplitLines(text, &count);
@@ -555,8 +640,7 @@ void KeywordTable::Load() {
         PlatformFree(heap, text);
         return;
     }
-    std::sort(entries, entries + count,
-              [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; });
+    SortEntries(entries, count);
     TextBlock = text;
     Entries = entries;
     EntryCount = count;

@@ -17,8 +17,9 @@ int CompareKeywords(const char* a, const char* b);
 // How the text, cut to as many characters as the keyword has, sorts against it.
 int CompareTextWithKeyword(const char* text, const char* keyword);
 // A new process-heap block holding the file's bytes but its NUL bytes, and a
-// NUL behind them; null when the file cannot be read.
-char* ReadWholeFile(const char* path);
+// NUL behind them; null when the file cannot be read or its block cannot be
+// allocated, and then `noMemory` tells which.
+char* ReadWholeFile(const char* path, bool* noMemory);
 // Cuts a text read by ReadWholeFile into lines in place (every CR and LF
 // becomes a NUL) and gives a new process-heap array of its lines that are not
 // blank, `count` of them; null, with the text untouched, when the array

@@ -39,6 +39,7 @@
 // unless the comparison may do anything on its path.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -145,6 +146,7 @@ struct WordIndex {
     const uint8_t* Folds;
     const uint32_t* FoldAt;
     const uint8_t* FoldLength;
+    const uint64_t* Head;   // by position in Order: the first eight folds, as KeywordIndex::Head
     // Two bits, in one 64-bit word, per run of letters that a longer key
     // begins with.
     const uint64_t* Prefixes;
@@ -176,6 +178,23 @@ struct WordIndex {
         return h ^ (h >> 29);
     }
     static uint64_t Hash(const char* folded, uint32_t letters) { return Finish(Steps(folded, letters), letters); }
+    // Hash of each first d letters of one run in turn, d = 1, 2, ..., at
+    // one step each: Add gives Hash(folded, d) for the d-th letter.
+    struct PrefixHasher {
+        uint64_t Full = 0;    // the steps of the whole chunks so far
+        uint64_t Chunk = 0;   // the letters of the chunk being filled
+        uint32_t Letters = 0;
+        uint64_t Add(char letter) {
+            Chunk |= uint64_t{static_cast<unsigned char>(letter)} << (8 * (Letters & 7));
+            ++Letters;
+            const uint64_t steps = Step(Full, Chunk);
+            if ((Letters & 7) == 0) {
+                Full = steps;
+                Chunk = 0;
+            }
+            return Finish(steps, Letters);
+        }
+    };
 
     static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h) | 1; }
     static uint32_t FirstSlot(uint64_t h, uint32_t mask) { return static_cast<uint32_t>(h >> 20) & mask; }
@@ -201,19 +220,37 @@ struct WordIndex {
     // The positions in Order of the entries whose fold begins with the
     // word's: [*lo, *hi).
     void FoldRange(const char* folded, uint32_t letters, uint32_t* lo, uint32_t* hi) const {
+        // The heads hold the first eight folds, zeros behind shorter ones,
+        // and letters are not zero: the folds that begin with the word's
+        // first eight letters are those whose head, cut to as many, is
+        // theirs; a longer word narrows that range by its folds.
+        const uint32_t headLetters = letters < 8 ? letters : 8;
+        uint64_t word = 0;
+        for (uint32_t k = 0; k < headLetters; ++k)
+            word |= uint64_t{static_cast<unsigned char>(folded[k])} << (56 - 8 * k);
+        const uint64_t mask = headLetters == 0 ? 0 : ~uint64_t{0} << (64 - 8 * headLetters);
+        uint32_t a = static_cast<uint32_t>(
+            std::partition_point(Head, Head + Count, [&](uint64_t h) { return (h & mask) < word; }) - Head);
+        const uint32_t end = static_cast<uint32_t>(
+            std::partition_point(Head + a, Head + Count, [&](uint64_t h) { return (h & mask) <= word; }) - Head);
+        if (letters <= 8) {
+            *lo = a;
+            *hi = end;
+            return;
+        }
         auto before = [&](uint32_t pos, bool orEqual) {   // the fold at pos sorts before the word's
             const uint32_t e = Order[pos], n = FoldLength[e] < letters ? FoldLength[e] : letters;
             const int d = std::memcmp(Folds + FoldAt[e], folded, n);
             return d != 0 ? d < 0 : orEqual || n < letters;
         };
-        uint32_t a = 0, b = Count;
+        uint32_t b = end;
         while (a < b) {
             const uint32_t mid = a + (b - a) / 2;
             if (before(mid, false)) a = mid + 1;
             else b = mid;
         }
         *lo = a;
-        b = Count;
+        b = end;
         while (a < b) {
             const uint32_t mid = a + (b - a) / 2;
             if (before(mid, true)) a = mid + 1;

@@ -71,13 +71,25 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
 // Reads a whole existing file into a new zero-filled block of `heap`, of the
 // file's size plus one byte, so that the bytes are NUL-terminated. Null when
 // the file cannot be opened, its size read or the block allocated. `size`
-// (when not null) receives the file's size.
-char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size);
+// (when not null) receives the file's size; `noMemory` (when not null) is
+// set true when the file could be read but its block not allocated, false
+// otherwise.
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size,
+                            bool* noMemory = nullptr);
 
 // The keyword comparison: the two byte strings (length -1: up to the NUL)
 // compared without regard to letter case and character width, in the user's
 // locale. Negative, 0 or positive.
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength);
+
+// The keyword comparison's sort key of the byte string (length -1: up to the
+// NUL) into `out` of `size` bytes: byte strings whose order by memcmp, a key
+// before every longer key it begins, is meant to be the comparison's order of
+// the strings, so that a table is sorted by keys made once per entry instead
+// of comparisons. Gives the key's length, or 0 when it does not fit or cannot
+// be made. Natively the key is exact; the Win32 layer gives the locale's sort
+// key, which its caller checks against the comparison.
+uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size);
 
 // What the keyword comparison is known to do with the character at `p`
 // (a pair when IsDoubleBytePair holds there, else one byte; not a printable

@@ -327,12 +327,16 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
 namespace {
 
 // All of `file`, which cannot seek, into a NUL-terminated block of `heap`;
-// null when memory runs out or it holds 4 GB or more.
-char* ReadStream(HeapHandle heap, FILE* file, uint32_t* size) {
+// null when memory runs out (then `noMemory`, when not null, is set), when
+// reading fails or when it holds 2 GB or more.
+char* ReadStream(HeapHandle heap, FILE* file, uint32_t* size, bool* noMemory) {
     uint32_t capacity = 1u << 16;
     uint32_t used = 0;
     auto* block = static_cast<char*>(PlatformAlloc(heap, capacity + 1));
-    if (!block) return nullptr;
+    if (!block) {
+        if (noMemory) *noMemory = true;
+        return nullptr;
+    }
     for (;;) {
         size_t got = std::fread(block + used, 1, capacity - used, file);
         used += static_cast<uint32_t>(got);
@@ -345,7 +349,10 @@ char* ReadStream(HeapHandle heap, FILE* file, uint32_t* size) {
         if (capacity >= 0x7FFFFFFFu) break;
         capacity *= 2;
         auto* grown = static_cast<char*>(PlatformReAlloc(heap, block, capacity + 1));
-        if (!grown) break;
+        if (!grown) {
+            if (noMemory) *noMemory = true;
+            break;
+        }
         block = grown;
     }
     PlatformFree(heap, block);
@@ -354,13 +361,17 @@ char* ReadStream(HeapHandle heap, FILE* file, uint32_t* size) {
 
 }  // namespace
 
-char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size, bool* noMemory) {
     if (size) *size = 0;
+    if (noMemory) *noMemory = false;
     if (const std::string* held = TestHooks::FileOverride(path)) {
         if (held->size() >= 0xFFFFFFFFul) return nullptr;
         const auto length = static_cast<uint32_t>(held->size());
         auto* block = static_cast<char*>(PlatformAlloc(heap, length + 1));
-        if (!block) return nullptr;
+        if (!block) {
+            if (noMemory) *noMemory = true;
+            return nullptr;
+        }
         std::memcpy(block, held->data(), length);
         if (size) *size = length;
         return block;
@@ -371,7 +382,7 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     if (length < 0) {
         // A pipe cannot be measured: it is read to its end in growing steps.
-        char* block = ReadStream(heap, file, size);
+        char* block = ReadStream(heap, file, size, noMemory);
         std::fclose(file);
         return block;
     }
@@ -381,6 +392,7 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     }
     auto* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(length) + 1));
     if (!block) {
+        if (noMemory) *noMemory = true;
         std::fclose(file);
         return nullptr;
     }
@@ -393,22 +405,17 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
 
 namespace {
 
-// Folds one character at `p` (of `left` bytes) to a canonical form: ASCII
-// letters to lower case; the full-width digits, Latin letters and space to
-// their ASCII lower-case forms. Gives the bytes consumed and the folded code
-// (a double-byte character not folded keeps its 16-bit code, above 0xFF).
+// Folds one character at `p` (of `left` bytes) by FoldLatin: ASCII letters
+// to lower case; the full-width digits, Latin letters and space to their
+// ASCII lower-case forms. Gives the bytes consumed and the folded code (a
+// double-byte character not folded keeps its 16-bit code, above 0xFF).
 size_t FoldChar(const unsigned char* p, size_t left, unsigned* code) {
-    unsigned c = p[0];
+    const unsigned c = p[0];
     if (left >= 2 && IsShiftJisPair(static_cast<unsigned char>(c), p[1])) {
-        unsigned wide = c << 8 | p[1];
-        if (wide >= 0x824F && wide <= 0x8258) *code = '0' + (wide - 0x824F);
-        else if (wide >= 0x8260 && wide <= 0x8279) *code = 'a' + (wide - 0x8260);
-        else if (wide >= 0x8281 && wide <= 0x829A) *code = 'a' + (wide - 0x8281);
-        else if (wide == 0x8140) *code = ' ';
-        else *code = wide;
+        *code = FoldLatin(c << 8 | p[1]);
         return 2;
     }
-    *code = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    *code = FoldLatin(c);
     return 1;
 }
 
@@ -421,6 +428,28 @@ bool PlatformKeywordCharIsDistinct(const char* p) {
     unsigned code;
     FoldChar(reinterpret_cast<const unsigned char*>(p), p[0] != '\0' ? 2 : 1, &code);
     return code < 0x20 || code > 0x7E;
+}
+
+// Each folded code in turn: below 0x80 as its byte, 0x80-0xFF as 0x80 and
+// its byte, a double-byte code as its two bytes (lead byte 0x81 or more).
+// The first byte of a code orders codes of different sizes and the bytes
+// order codes of one size, so memcmp compares the codes in turn, and a key
+// that another begins sorts first, exactly as the comparison below does.
+uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size) {
+    size_t left = length < 0 ? std::strlen(s) : static_cast<size_t>(length);
+    auto* p = reinterpret_cast<const unsigned char*>(s);
+    uint32_t n = 0;
+    while (left > 0) {
+        if (size - n < 2) return 0;
+        unsigned code;
+        const size_t used = FoldChar(p, left, &code);
+        if (code >= 0x100) out[n++] = static_cast<unsigned char>(code >> 8);
+        else if (code >= 0x80) out[n++] = 0x80;
+        out[n++] = static_cast<unsigned char>(code);
+        p += used;
+        left -= used;
+    }
+    return n;
 }
 
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {

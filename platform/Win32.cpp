@@ -97,8 +97,9 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
     return GetPrivateProfileStringA(section, key, fallback, out, size, path);
 }
 
-char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
+char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size, bool* noMemory) {
     if (size) *size = 0;
+    if (noMemory) *noMemory = false;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
@@ -109,6 +110,7 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
     }
     auto* block = static_cast<char*>(PlatformAlloc(heap, length + 1));
     if (!block) {
+        if (noMemory) *noMemory = true;
         CloseHandle(file);
         return nullptr;
     }
@@ -121,6 +123,17 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size) {
 }
 
 bool PlatformKeywordCharIsDistinct(const char*) { return false; }
+
+uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size) {
+    if (size == 0 || size > 0x7FFFFFFF) return 0;
+    // LCMapStringA's sort keys under the comparison's flags compare by memcmp
+    // as CompareStringA does (Windows documents it; the unit tests hold it
+    // under Wine). The key ends in a 0 byte, counted in the answer.
+    const int n = LCMapStringA(LOCALE_USER_DEFAULT,
+                               LCMAP_SORTKEY | NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT, s,
+                               length, reinterpret_cast<char*>(out), static_cast<int>(size));
+    return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
 
 int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bLength) {
     int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT,

@@ -186,16 +186,16 @@ TEST(ConvertModes, AbbreviationsFromTheFile) {
     });
 }
 
-// A list that was read but whose entries cannot be allocated stops the
-// conversion as out of memory, text untouched, as the keyword table does; a
-// list that cannot be read at all leaves the built-in one.
+// A list that is readable but whose block or entries cannot be allocated
+// stops the conversion as out of memory, text untouched, as the keyword table
+// does; a list that cannot be read at all leaves the built-in one.
 TEST(ConvertModes, AbbreviationListThatCannotBeAllocatedReportsOutOfMemory) {
     AbbreviationFile file("GmbH.\nDr.\n");
     const char* const input = "acme gmbh. and dr. smith";
     struct FailureCase {
         int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: its entries
         const char* Expected;    // null: not converted
-    } cases[] = {{1, nullptr}, {2, "Acme gmbh. And Dr. smith"}, {3, nullptr}, {0, "Acme GmbH. and Dr. smith"}};
+    } cases[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {0, "Acme GmbH. and Dr. smith"}};
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();

@@ -140,15 +140,16 @@ TEST(KeywordMatch, OverlappingCopiesAfterShrinking) {
     EXPECT_EQ(Convert(text, "/M:U/ZK"), expected);
 }
 
-// A keyword file that was read but whose table or index cannot be allocated
-// stops the conversion as out of memory, text untouched; one that cannot be
-// read at all is no keyword file.
+// A keyword file that is readable but whose block, lines or index cannot be
+// allocated stops the conversion as out of memory, text untouched; one that
+// cannot be read at all is no keyword file.
 TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
     KeywordFile file("Data\nNew York\n");
     struct Case {
-        int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: the lines, 4: the index
+        int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: the lines,
+                                 // 4: the sort keys (the comparison sorts), 5: the index
         bool Converted;
-    } cases[] = {{2, true}, {3, false}, {4, false}, {0, true}};
+    } cases[] = {{2, false}, {3, false}, {4, true}, {5, false}, {0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
@@ -161,7 +162,7 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
         }
         EXPECT_EQ(tool.ConvertText(text), c.Converted);
         if (c.Converted) {
-            EXPECT_STREQ(text, c.FailingAllocation == 2 ? "DATA NEW YORK" : "Data New York");
+            EXPECT_STREQ(text, "Data New York");
             EXPECT_TRUE(TestHooks::Boxes().empty());
         } else {
             EXPECT_STREQ(text, "data new york");
@@ -200,6 +201,71 @@ std::string RandomString(std::mt19937& rng, size_t minPieces, size_t maxPieces, 
     for (size_t i = 0; i < n; ++i)
         s += kPieces[(i == 0 && letterFirst) || coin(rng) != 0 ? letter(rng) : any(rng)];
     return s;
+}
+
+// The sign of the keys' order by memcmp, a key before every longer key it
+// begins.
+int KeyOrder(const std::string& a, const std::string& b) {
+    unsigned char ka[512], kb[512];
+    const uint32_t na = PlatformKeywordSortKey(a.c_str(), -1, ka, sizeof ka);
+    const uint32_t nb = PlatformKeywordSortKey(b.c_str(), -1, kb, sizeof kb);
+    EXPECT_NE(na, 0u) << a;
+    EXPECT_NE(nb, 0u) << b;
+    const int d = std::memcmp(ka, kb, std::min(na, nb));
+    if (d != 0) return d < 0 ? -1 : 1;
+    return na == nb ? 0 : na < nb ? -1 : 1;
+}
+
+int ComparisonOrder(const std::string& a, const std::string& b) {
+    const int r = PlatformCompareKeywordText(a.c_str(), -1, b.c_str(), -1);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+// The table is sorted by sort keys made once per entry: their order must be
+// the comparison's, on every pair of entries that the platform's comparison
+// treats specially (the long vowel mark repeating the letter before it,
+// full-width digits and letters, kana of both widths, symbols and spaces)
+// and on random ones. Under Wine this holds the locale's LCMapStringA keys
+// against its CompareStringA.
+TEST(KeywordOrder, SortKeysOrderAsTheComparison) {
+    const std::vector<std::string> tricky = {
+        "data", "\x82\x84\x82\x81\x82\x94\x82\x81", "DATA", "b\x81\x5B", "bb", "b", "ab", "a-b",
+        "a'b", "ab'", "\x82\xA0", "\x83\x41", "\xB1", "1", "\x82\x50", "a b", "a\x81\x40" "b",
+        "ab\x81\x5B", "abb", "\x81\x45", "x", "X1", "x\x82\x50", "\x82\xA9", "\x82\xAA", "\xB6\xDE",
+        "\x8A\xBF", "a\x81\x5B\x81\x5B", "\x83\x66\x81\x5B\x83\x5E", "_", ".", "a.b", "a_b", "\x81\x66",
+        "Data2", "data\x82\x51",
+    };
+    for (const std::string& a : tricky)
+        for (const std::string& b : tricky) ASSERT_EQ(KeyOrder(a, b), ComparisonOrder(a, b)) << a << " / " << b;
+    std::mt19937 rng(932);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = RandomString(rng, 1, 6, i % 2 == 0);
+        const std::string b = i % 3 == 0 ? a.substr(0, a.size() / 2) + RandomString(rng, 1, 3, false)
+                                         : RandomString(rng, 1, 6, i % 2 == 0);
+        ASSERT_EQ(KeyOrder(a, b), ComparisonOrder(a, b)) << a << " / " << b;
+    }
+}
+
+// The load sorts by keys where they agree with the comparison and by the
+// comparison otherwise: either way the entries lie in the comparison's order.
+TEST(KeywordOrder, LoadedTableIsInTheComparisonsOrder) {
+    std::mt19937 rng(20261220);
+    std::string file;
+    for (int i = 0; i < 3000; ++i) file += RandomString(rng, 1, 6, i % 4 != 0) + "\n";
+    KeywordFile table(file, "qv_order.kwd");
+    ASSERT_TRUE(LoadKeywords());
+    const KeywordTable& t = Keywords();
+    ASSERT_GT(t.EntryCount, 2000u);
+    for (uint32_t i = 1; i < t.EntryCount; ++i)
+        ASSERT_LE(CompareKeywords(t.Entries[i - 1], t.Entries[i]), 0) << t.Entries[i - 1] << " / " << t.Entries[i];
+}
+
+// The hashes of a run's first letters made one letter at a time are the
+// hashes of those letters made whole.
+TEST(KeywordOrder, PrefixHashesAreTheHashesOfThePrefixes) {
+    const char run[] = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+    WordIndex::PrefixHasher prefix;
+    for (uint32_t d = 1; d < sizeof run; ++d) ASSERT_EQ(prefix.Add(run[d - 1]), WordIndex::Hash(run, d)) << d;
 }
 
 TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
