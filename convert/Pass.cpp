@@ -196,6 +196,7 @@ struct BlockMasks {
     uint64_t Letters;   // ASCII letters where a character begins
     uint64_t Ends;      // characters that may end a sentence (kSentenceEnds)
     uint64_t Breaks;    // CR and LF
+    uint64_t Blanks;    // space, tab and both bytes of the full-width space
     uint64_t Stop;      // where the block ends: see ScanBlock
 };
 
@@ -218,8 +219,8 @@ struct BlockMasks {
 template <bool English>
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     constexpr const SentenceEnds& kEnds = English ? kEnglishSentenceEnds : kSentenceEnds;
-    BlockMasks m{0, 0, 0, 0};
-    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0, openings = 0, pairOpenings = 0;
+    BlockMasks m{0, 0, 0, 0, 0};
+    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0, openings = 0, pairOpenings = 0, wideSpaces = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
@@ -229,6 +230,7 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
         for (int i = 1; i < kEnds.SingleCount; ++i) ends = _mm_or_si128(ends, Equals(v, kEnds.Single[i]));
         m.Ends |= Mask16(ends, k);
         m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
+        m.Blanks |= Mask16(_mm_or_si128(Equals(v, ' '), Equals(v, '\t')), k);
         __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
         if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
         other |= Mask16(single, k);
@@ -251,6 +253,7 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
         __m128i trails = Equals(next, kEnds.Trail[0]);
         for (int i = 1; i < kEnds.PairCount; ++i) trails = _mm_or_si128(trails, Equals(next, kEnds.Trail[i]));
         pairEnds |= Mask16(_mm_and_si128(Equals(v, kEnds.Lead), trails), k);
+        wideSpaces |= Mask16(_mm_and_si128(Equals(v, 0x81), Equals(next, 0x40)), k);
         // The full-width brackets （ ［ (0x8169, 0x816D).
         if (English)
             pairOpenings |=
@@ -263,11 +266,11 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
     const uint64_t starts = ~(pairs << 1);
     m.Letters &= starts;
+    m.Blanks |= (wideSpaces & pairs) | (wideSpaces & pairs) << 1;
     m.Ends |= pairEnds & pairs;
     if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
     m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
     if (English) m.Stop |= (openings & starts & ~pairs) | (pairOpenings & pairs);
-    if (!o.ProcessQuotedLine) m.Stop |= m.Breaks;
     return m;
 }
 
@@ -275,6 +278,29 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
     const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
     return below & ~((uint64_t{1} << from) - 1);
 }
+
+// While quoted lines are kept: the line breaks in front of a line start that
+// the character walk must examine (SkipQuotedLines), as block stops. A line
+// whose first character behind its blanks lies in the block and is neither a
+// quote mark nor the NUL is no quoted line: its line breaks are passed in the
+// block like any gap character. Only the breaks in front of `limit` (the
+// block's first other stop) are looked at.
+inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const char* iniPath) {
+    const uint64_t breaks = m.Breaks & BitsBetween(0, limit);
+    uint64_t stops = 0;
+    uint32_t after = 0;   // behind the previous run of line breaks
+    for (uint64_t ends = breaks & ~(breaks >> 1); ends != 0; ends &= ends - 1) {
+        const uint32_t last = TrailingZeros64(ends);
+        uint32_t first = 64;
+        if (last < 63) first = last + 1 + TrailingZeros64(~(m.Blanks >> (last + 1)));
+        const char c = first < 64 ? p[first] : '\0';
+        if (c == '\0' || (!IsLineBreak(c) && IsQuoteMark(p + first, iniPath)))
+            stops |= breaks & BitsBetween(after, last + 1);
+        after = last + 1;
+    }
+    return stops;
+}
+
 
 // Takes the gap in front of the word at `at` (or of the stretch's end) from
 // `from` on: a character in it that ends a sentence starts one, a line break
@@ -299,18 +325,24 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
 // of any characters and words of ASCII letters. A run of ASCII letters that
 // ends in front of a character that does not stop the block is a whole word
 // (rules::MeasureWord), and its fate is asked of the rule book as the
-// character walk asks it. The stretch ends at the first stop, or in front of
-// a word that has a head (keyword, abbreviation) or begins an address: the
+// character walk asks it. The stretch ends at the first stop (a line start
+// that the walk must examine is one, LineStartStops), or in front of a word
+// that has a head (keyword, abbreviation) or begins an address: the
 // character walk takes it from there. The words are mapped where they stand
 // in the source, and what was passed is then moved down to the output. Needs
 // 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
 // word's map may write behind it).
 template <bool InPlace, bool English>
-inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd) {
+inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
+                       const char* iniPath) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
-        const uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
+        uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
+        if (!o.ProcessQuotedLine && (m.Breaks & BitsBetween(0, usable))) {
+            const uint64_t lineStops = LineStartStops(p, m, usable, iniPath);
+            if (lineStops) usable = TrailingZeros64(lineStops);
+        }
         const uint64_t runs = m.Letters & BitsBetween(0, usable);
         const uint64_t ends = runs & ~(runs >> 1);
         uint32_t taken = 0;        // behind the last word taken
@@ -377,9 +409,9 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
             if (o.EnglishSentences)
-                PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd);
+                PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, iniPath);
             else
-                PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd);
+                PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, iniPath);
         }
 #endif
         ScanGapIn<InPlace>(buffer, s, o);
