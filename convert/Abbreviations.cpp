@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "convert/Bits.h"
 #include "convert/CharClass.h"
 #include "convert/Keywords.h"
 #include "platform/Platform.h"
@@ -48,8 +49,20 @@ struct LetterRun {
     uint32_t Bytes;
 };
 
-LetterRun RunAt(const char* p) {
+// The ASCII letters at its start are taken eight at a time when the text has
+// eight readable bytes behind its NUL (`eightReadable`, as a conversion's
+// text has): an ASCII letter folds to its lower case.
+LetterRun RunAt(const char* p, bool eightReadable) {
     LetterRun run{0, 0, 0};
+    while (eightReadable) {
+        const uint64_t v = Load8(p + run.Bytes);
+        const uint64_t stops = ~AsciiLetterBits(v) & kHighBits;
+        const uint32_t n = stops ? TrailingZeros64(stops) / 8 : 8;
+        if (run.Length == 0) run.FirstEight = (v | 0x20 * kOneBytes) & LowBytes(n);
+        run.Length += n;
+        run.Bytes += n;
+        if (n < 8) break;
+    }
     while (IsLetterAt(p + run.Bytes)) {
         uint32_t width;
         const uint32_t folded = FoldChar(p + run.Bytes, &width);
@@ -80,7 +93,7 @@ AbbreviationList g_List;
 const char* g_Path = nullptr;
 
 void AbbreviationList::AddRun(const char* entry) {
-    const LetterRun run = RunAt(entry);
+    const LetterRun run = RunAt(entry, false);
     uint32_t width;
     const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
     const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
@@ -169,7 +182,7 @@ void SetAbbreviationFilePath(const char* path) { g_Path = path; }
 bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
                         uint32_t* matched) {
     const AbbreviationList& list = List();
-    const LetterRun run = RunAt(text);
+    const LetterRun run = RunAt(text, true);
     if (!PassesFilter(list.RunFilter, run, text + run.Bytes)) return false;
     uint32_t best = 0;
     uint32_t bestChars = 0;

@@ -18,7 +18,8 @@ void SetAbbreviationFilePath(const char* path);
 // full-width full stop counts as "."), and no letter of either width
 // follows the match; the longest entry wins. Gives the entry's bytes, their
 // number and the number of text bytes it replaces. Loads the list on its
-// first call.
+// first call. The text must have eight readable bytes behind its NUL (the
+// work buffer has them).
 bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
                         uint32_t* matched);
 

@@ -42,7 +42,7 @@ inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
 // break does to the context is decided here for every route of the pass.
 inline uint32_t PassLineBreaks(const char* buffer, uint32_t pos, ScanState& s, const ToolOptions& o) {
     if (!IsLineBreak(buffer[pos])) return pos;
-    if (rules::EndsSentence(static_cast<unsigned char>(buffer[pos]), o)) s.SentenceStart = 1;
+    if (rules::EndsSentence(static_cast<unsigned char>(buffer[pos]), o, buffer + pos)) s.SentenceStart = 1;
     s.FirstOfLine = 1;
     while (IsLineBreak(buffer[pos])) ++pos;
     return pos;
@@ -103,6 +103,7 @@ void MoveSourceUp(char* buffer, ScanState& s, PassPlace& place) {
     const uint32_t by = place.Length + 2;
     std::memmove(buffer + s.ReadPos + by, buffer + s.ReadPos, place.End - s.ReadPos + 1);
     s.ReadPos += by;
+    s.BracketEnd += by;
     place.End += by;
     place.Moved = true;
 }
@@ -156,10 +157,13 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
     if (address != 0) {
         length = address;
-    } else if (rules::IsEligible(word, extent, o)) {
-        const bool staysLower =
-            o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-        map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower);
+    } else {
+        const bool pronoun = rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos, o);
+        if (rules::IsEligible(word, extent, o, pronoun)) {
+            const bool staysLower =
+                o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
+            map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun);
+        }
     }
     char* out = buffer + s.WritePos;
     if (!InPlace) MoveBytes(out, word, length);
@@ -190,8 +194,9 @@ inline __m128i Equals(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm
 // byte i.
 struct BlockMasks {
     uint64_t Letters;   // ASCII letters where a character begins
-    uint64_t Ends;      // characters that end a sentence (kSentenceEnds)
+    uint64_t Ends;      // characters that may end a sentence (kSentenceEnds)
     uint64_t Breaks;    // CR and LF
+    uint64_t Blanks;    // space, tab and both bytes of the full-width space
     uint64_t Stop;      // where the block ends: see ScanBlock
 };
 
@@ -207,21 +212,30 @@ struct BlockMasks {
 // The block stops at what the character walk must take: the NUL, a line
 // break while quoted lines are kept (a line start), a full-width letter or
 // apostrophe (a word of its own or part of one), an apostrophe that may join
-// a word, and a pair that reaches past the block. Kana, kanji, the other
-// pairs and single bytes from 0x80 on lie in the gaps.
+// a word, a pair that reaches past the block and, with EnglishSentences
+// (`English`), an opening bracket, whose end the walk notes for the pronoun
+// rule. Kana, kanji, the other pairs and single bytes from 0x80 on lie in
+// the gaps.
+template <bool English>
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
-    BlockMasks m{0, 0, 0, 0};
-    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0;
+    constexpr const SentenceEnds& kEnds = English ? kEnglishSentenceEnds : kSentenceEnds;
+    BlockMasks m{0, 0, 0, 0, 0};
+    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0, openings = 0, pairOpenings = 0, wideSpaces = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
         // Bytes from 0x80 on are negative and never letters.
         m.Letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
-        m.Ends |= Mask16(_mm_or_si128(Equals(v, kSentenceEnds.Single[0]), Equals(v, kSentenceEnds.Single[1])), k);
+        __m128i ends = Equals(v, kEnds.Single[0]);
+        for (int i = 1; i < kEnds.SingleCount; ++i) ends = _mm_or_si128(ends, Equals(v, kEnds.Single[i]));
+        m.Ends |= Mask16(ends, k);
         m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
+        m.Blanks |= Mask16(_mm_or_si128(Equals(v, ' '), Equals(v, '\t')), k);
         __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
         if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
         other |= Mask16(single, k);
+        // '[' may be a trail byte: taken where a character begins, below.
+        if (English) openings |= Mask16(_mm_or_si128(Equals(v, '('), Equals(v, '[')), k);
         if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
         // Lead bytes 0x81-0x9F and 0xE0-0xFC (bit 5 flipped: 0xA1-0xDC, as in
         // IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
@@ -236,9 +250,14 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
                                                         InSignedRange(next, 0x81 - 256, 0x9A - 256))),
             _mm_and_si128(Equals(v, 0x81), Equals(next, 0x66)));
         widePairs |= Mask16(wide, k);
-        pairEnds |= Mask16(_mm_and_si128(Equals(v, kSentenceEnds.Lead), _mm_or_si128(Equals(next, kSentenceEnds.Trail[0]),
-                                                                                     Equals(next, kSentenceEnds.Trail[1]))),
-                           k);
+        __m128i trails = Equals(next, kEnds.Trail[0]);
+        for (int i = 1; i < kEnds.PairCount; ++i) trails = _mm_or_si128(trails, Equals(next, kEnds.Trail[i]));
+        pairEnds |= Mask16(_mm_and_si128(Equals(v, kEnds.Lead), trails), k);
+        wideSpaces |= Mask16(_mm_and_si128(Equals(v, 0x81), Equals(next, 0x40)), k);
+        // The full-width brackets （ ［ (0x8169, 0x816D).
+        if (English)
+            pairOpenings |=
+                Mask16(_mm_and_si128(Equals(v, 0x81), _mm_or_si128(Equals(next, 0x69), Equals(next, 0x6D))), k);
     }
     constexpr uint64_t kEvenBits = 0x5555555555555555ull;
     const uint64_t heads = pairable & ~(pairable << 1);
@@ -247,10 +266,11 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
     const uint64_t starts = ~(pairs << 1);
     m.Letters &= starts;
+    m.Blanks |= (wideSpaces & pairs) | (wideSpaces & pairs) << 1;
     m.Ends |= pairEnds & pairs;
     if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
     m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
-    if (!o.ProcessQuotedLine) m.Stop |= m.Breaks;
+    if (English) m.Stop |= (openings & starts & ~pairs) | (pairOpenings & pairs);
     return m;
 }
 
@@ -259,12 +279,45 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
     return below & ~((uint64_t{1} << from) - 1);
 }
 
+// While quoted lines are kept: the line breaks in front of a line start that
+// the character walk must examine (SkipQuotedLines), as block stops. A line
+// whose first character behind its blanks lies in the block and is neither a
+// quote mark nor the NUL is no quoted line: its line breaks are passed in the
+// block like any gap character. Only the breaks in front of `limit` (the
+// block's first other stop) are looked at.
+inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const char* iniPath) {
+    const uint64_t breaks = m.Breaks & BitsBetween(0, limit);
+    uint64_t stops = 0;
+    uint32_t after = 0;   // behind the previous run of line breaks
+    for (uint64_t ends = breaks & ~(breaks >> 1); ends != 0; ends &= ends - 1) {
+        const uint32_t last = TrailingZeros64(ends);
+        uint32_t first = 64;
+        if (last < 63) first = last + 1 + TrailingZeros64(~(m.Blanks >> (last + 1)));
+        const char c = first < 64 ? p[first] : '\0';
+        if (c == '\0' || (!IsLineBreak(c) && IsQuoteMark(p + first, iniPath)))
+            stops |= breaks & BitsBetween(after, last + 1);
+        after = last + 1;
+    }
+    return stops;
+}
+
+
 // Takes the gap in front of the word at `at` (or of the stretch's end) from
 // `from` on: a character in it that ends a sentence starts one, a line break
-// starts a line.
-inline void PassBlockGap(const BlockMasks& m, uint32_t from, uint32_t at, ScanState& s) {
+// starts a line. Where the rule depends on what follows (`English`), each
+// character found is asked with its place `p + bit`.
+template <bool English>
+inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint32_t at, ScanState& s,
+                         const ToolOptions& o) {
     const uint64_t gap = BitsBetween(from, at);
-    if (m.Ends & gap) s.SentenceStart = 1;
+    if (English) {
+        for (uint64_t ends = m.Ends & gap; ends != 0 && !s.SentenceStart; ends &= ends - 1) {
+            const char* c = p + TrailingZeros64(ends);
+            if (rules::EndsSentence(rules::CodeAt(c), o, c)) s.SentenceStart = 1;
+        }
+    } else if (m.Ends & gap) {
+        s.SentenceStart = 1;
+    }
     if (m.Breaks & gap) s.FirstOfLine = 1;
 }
 
@@ -272,18 +325,24 @@ inline void PassBlockGap(const BlockMasks& m, uint32_t from, uint32_t at, ScanSt
 // of any characters and words of ASCII letters. A run of ASCII letters that
 // ends in front of a character that does not stop the block is a whole word
 // (rules::MeasureWord), and its fate is asked of the rule book as the
-// character walk asks it. The stretch ends at the first stop, or in front of
-// a word that has a head (keyword, abbreviation) or begins an address: the
+// character walk asks it. The stretch ends at the first stop (a line start
+// that the walk must examine is one, LineStartStops), or in front of a word
+// that has a head (keyword, abbreviation) or begins an address: the
 // character walk takes it from there. The words are mapped where they stand
 // in the source, and what was passed is then moved down to the output. Needs
 // 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
 // word's map may write behind it).
-template <bool InPlace>
-inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd) {
+template <bool InPlace, bool English>
+inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
+                       const char* iniPath) {
     for (;;) {
         char* p = buffer + s.ReadPos;
-        const BlockMasks m = ScanBlock(p, o);
-        const uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
+        const BlockMasks m = ScanBlock<English>(p, o);
+        uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
+        if (!o.ProcessQuotedLine && (m.Breaks & BitsBetween(0, usable))) {
+            const uint64_t lineStops = LineStartStops(p, m, usable, iniPath);
+            if (lineStops) usable = TrailingZeros64(lineStops);
+        }
         const uint64_t runs = m.Letters & BitsBetween(0, usable);
         const uint64_t ends = runs & ~(runs >> 1);
         uint32_t taken = 0;        // behind the last word taken
@@ -299,17 +358,20 @@ inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
                 reach = head;   // the word may go on behind the block, or is not for the block
                 break;
             }
-            PassBlockGap(m, taken, head, s);
-            if (rules::IsEligible(word, rules::WordExtent{length, true}, o)) {
+            PassBlockGap<English>(p, m, taken, head, s, o);
+            const rules::WordExtent extent{length, true};
+            const bool pronoun = English && rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos + head, o);
+            if (rules::IsEligible(word, extent, o, pronoun)) {
                 const bool staysLower =
                     o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-                rules::ApplyCaseMap(word, length, true, rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower));
+                rules::ApplyCaseMap(word, length, true,
+                                    rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun));
             }
             s.SentenceStart = 0;
             s.FirstOfLine = 0;
             taken = behind;
         }
-        PassBlockGap(m, taken, reach, s);
+        PassBlockGap<English>(p, m, taken, reach, s, o);
         if (reach == 0) return;
         if (!InPlace) {
             std::memmove(buffer + s.WritePos, p, reach);
@@ -345,7 +407,12 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
             break;
 #if defined(__SSE2__)
-        if (s.ReadPos < place.FastEnd) PassBlocks<InPlace>(buffer, s, o, heads, place.FastEnd);
+        if (s.ReadPos < place.FastEnd) {
+            if (o.EnglishSentences)
+                PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, iniPath);
+            else
+                PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, iniPath);
+        }
 #endif
         ScanGapIn<InPlace>(buffer, s, o);
         const char c = buffer[s.ReadPos];
@@ -382,7 +449,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
     if (!GrowWorkBuffer(heap, text, length)) return false;
     if (options.ProcessKeywordFile && !LoadKeywords()) return false;
     if (options.Abbreviations && !LoadAbbreviations()) return false;
-    ScanState s{0, 0, 0, 1, 0, 1};
+    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}};
     const uint64_t size = 4 * uint64_t{length} + 10;
     PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
     if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);

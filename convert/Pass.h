@@ -24,21 +24,30 @@ inline void EmitSource(char* buffer, ScanState& state, uint32_t from, uint32_t n
 }
 
 // What the gap scan needs to know of a byte where a character begins, built
-// from the character classes and the sentence rule (rules::EndsSentence).
+// from the character classes and the sentence rule (rules::EndsSentence), one
+// table for the sentence rule without EnglishSentences and one with it.
 namespace gap {
 constexpr uint8_t kStop = 1;        // an ASCII letter or the NUL: the gap ends
 constexpr uint8_t kLineBreak = 2;   // CR or LF: the gap ends unless quoted lines are converted
-constexpr uint8_t kPunct = 4;       // a single byte that ends a sentence (. :)
+constexpr uint8_t kPunct = 4;       // a single byte that may end a sentence (rules::EndsSentence)
 constexpr uint8_t kLead = 8;        // a lead byte (a pair when a trail byte follows)
 constexpr uint8_t kPlainLead = 16;  // with kLead: its pairs are no letters and end no sentence (kana, kanji)
+constexpr uint8_t kOpening = 32;    // with EnglishSentences: a single byte that is an opening bracket
 
-// True when no pair with the lead byte `lead` is a full-width letter or
-// ends a sentence.
+constexpr ToolOptions WithEnglishSentences() {
+    ToolOptions o{};
+    o.EnglishSentences = 1;
+    return o;
+}
+
+// True when no pair with the lead byte `lead` is a full-width letter, ends a
+// sentence by either form of the rule or is an opening bracket.
 constexpr bool PairsArePlain(unsigned lead) {
     for (unsigned t = 0x40; t <= 0xFC; ++t) {
         const unsigned code = lead << 8 | t;
         if (code - 0x8260u <= 0x8279u - 0x8260u || code - 0x8281u <= 0x829Au - 0x8281u ||
-            rules::EndsSentence(code, ToolOptions{}))
+            rules::EndsSentence(code, ToolOptions{}) || rules::EndsSentence(code, WithEnglishSentences()) ||
+            sentence::IsOpeningBracketCode(code))
             return false;
     }
     return true;
@@ -46,61 +55,77 @@ constexpr bool PairsArePlain(unsigned lead) {
 
 struct ByteTable {
     uint8_t Kind[256];
-    constexpr ByteTable() : Kind() {
+    constexpr explicit ByteTable(const ToolOptions& o) : Kind() {
         for (int c = 0; c < 256; ++c) {
             uint8_t k = 0;
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0) k = kStop;
             if (c == '\r' || c == '\n') k = kLineBreak;
-            else if (rules::EndsSentence(static_cast<unsigned>(c), ToolOptions{})) k = kPunct;
+            else if (rules::EndsSentence(static_cast<unsigned>(c), o)) k = kPunct;
+            else if (o.EnglishSentences && c < 0x80 && sentence::IsOpeningBracketCode(static_cast<unsigned>(c)))
+                k = kOpening;
             if (IsLeadByte(static_cast<unsigned char>(c)))
                 k = PairsArePlain(static_cast<unsigned>(c)) ? kLead | kPlainLead : kLead;
             Kind[c] = k;
         }
     }
 };
-constexpr ByteTable kBytes{};
+constexpr ByteTable kBytes{ToolOptions{}};
+constexpr ByteTable kEnglishBytes{WithEnglishSentences()};
 }  // namespace gap
 
-// The characters that end a sentence wherever they stand, as the pass's
-// block finder looks for them: found from rules::EndsSentence, which must name two
-// single bytes below 0x40 (never a trail byte, so always a character of
-// their own) and two pairs with one lead byte.
+// The characters that may end a sentence wherever they stand, as the pass's
+// block finder looks for them: found from rules::EndsSentence, which must
+// name at most four single bytes below 0x40 (never a trail byte, so always a
+// character of their own) and at most four pairs with one lead byte.
 struct SentenceEnds {
-    unsigned char Single[2];
-    unsigned char Leads[2];
-    unsigned char Trail[2];
+    unsigned char Single[4];
+    unsigned char Leads[4];
+    unsigned char Trail[4];
     unsigned char Lead;
     int SingleCount, PairCount;
-    constexpr SentenceEnds() : Single(), Leads(), Trail(), Lead(), SingleCount(0), PairCount(0) {
+    bool FitsTheFinder;
+    constexpr explicit SentenceEnds(const ToolOptions& o)
+        : Single(), Leads(), Trail(), Lead(), SingleCount(0), PairCount(0), FitsTheFinder(true) {
         for (unsigned c = 1; c < 0x80; ++c)
-            if (c != '\r' && c != '\n' && rules::EndsSentence(c, ToolOptions{}) && SingleCount++ < 2)
-                Single[SingleCount - 1] = static_cast<unsigned char>(c);
+            if (c != '\r' && c != '\n' && rules::EndsSentence(c, o)) {
+                if (SingleCount == 4 || c >= 0x40) FitsTheFinder = false;
+                else Single[SingleCount++] = static_cast<unsigned char>(c);
+            }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
             for (unsigned t = 0x40; t <= 0xFC; ++t)
                 if (IsLeadByte(static_cast<unsigned char>(lead)) && IsTrailByte(static_cast<unsigned char>(t)) &&
-                    rules::EndsSentence(lead << 8 | t, ToolOptions{}) && PairCount++ < 2) {
-                    Leads[PairCount - 1] = static_cast<unsigned char>(lead);
-                    Trail[PairCount - 1] = static_cast<unsigned char>(t);
+                    rules::EndsSentence(lead << 8 | t, o)) {
+                    if (PairCount == 4) {
+                        FitsTheFinder = false;
+                    } else {
+                        Leads[PairCount] = static_cast<unsigned char>(lead);
+                        Trail[PairCount++] = static_cast<unsigned char>(t);
+                    }
                 }
         Lead = Leads[0];
+        for (int i = 0; i < PairCount; ++i)
+            if (Leads[i] != Lead) FitsTheFinder = false;
     }
 };
-constexpr SentenceEnds kSentenceEnds{};
-static_assert(kSentenceEnds.SingleCount == 2 && kSentenceEnds.Single[0] < 0x40 && kSentenceEnds.Single[1] < 0x40 &&
-                  kSentenceEnds.PairCount == 2 && kSentenceEnds.Leads[0] == kSentenceEnds.Leads[1],
-              "the block finder knows two single bytes and two pairs of one lead byte that end a sentence");
+constexpr SentenceEnds kSentenceEnds{ToolOptions{}};
+constexpr SentenceEnds kEnglishSentenceEnds{gap::WithEnglishSentences()};
+static_assert(kSentenceEnds.FitsTheFinder && kEnglishSentenceEnds.FitsTheFinder,
+              "the block finder knows up to four single bytes below 0x40 and up to four pairs of one lead byte "
+              "that may end a sentence");
 
 // Copies the gap in front of the next word: everything up to the next letter,
 // the NUL, or (while ProcessQuotedLine is clear) a CR or LF. Sets
 // SentenceStart behind a character that ends a sentence, FirstOfLine behind
-// a line break.
+// a line break, and with EnglishSentences BracketEnd behind an opening
+// bracket.
 template <bool InPlace>
 inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o) {
     const uint32_t start = state.ReadPos;
     const auto* p = reinterpret_cast<const unsigned char*>(buffer);
+    const uint8_t* kinds = o.EnglishSentences ? gap::kEnglishBytes.Kind : gap::kBytes.Kind;
     uint32_t pos = start;
     for (;;) {
-        const unsigned kind = gap::kBytes.Kind[p[pos]];
+        const unsigned kind = kinds[p[pos]];
         if (kind == 0) {
             ++pos;
             continue;
@@ -118,7 +143,8 @@ inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o) {
             const unsigned code = static_cast<unsigned>(p[pos]) << 8 | t;
             if (code - 0x8260u <= 0x829Au - 0x8260u && IsWideLetterClass(ClassifyChar(buffer + pos)))
                 break;   // a full-width letter
-            state.SentenceStart = static_cast<uint8_t>(state.SentenceStart | rules::EndsSentence(code, o));
+            state.SentenceStart = static_cast<uint8_t>(state.SentenceStart | rules::EndsSentence(code, o, buffer + pos));
+            if (o.EnglishSentences && sentence::IsOpeningBracketCode(code)) state.BracketEnd = pos + 2;
             pos += 2;
             continue;
         }
@@ -126,8 +152,11 @@ inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o) {
         if (kind & gap::kLineBreak) {
             if (!o.ProcessQuotedLine) break;
             state.FirstOfLine = 1;
+            state.SentenceStart = static_cast<uint8_t>(state.SentenceStart | rules::EndsSentence(p[pos], o, buffer + pos));
+        } else if (kind & gap::kOpening) {
+            state.BracketEnd = pos + 1;
         } else {
-            state.SentenceStart = 1;
+            state.SentenceStart = static_cast<uint8_t>(state.SentenceStart | rules::EndsSentence(p[pos], o, buffer + pos));
         }
         ++pos;
     }

@@ -17,6 +17,7 @@
 #include "convert/CharClass.h"
 #include "convert/Headline.h"
 #include "convert/Keywords.h"
+#include "convert/SentenceRules.h"
 #include "convert/ToolOptions.h"
 
 namespace rules {
@@ -24,15 +25,29 @@ namespace rules {
 // ---- Sentences -------------------------------------------------------------
 
 // Whether the character `code` (a byte, or a pair's 16-bit code with the lead
-// byte high) ends a sentence where it stands between two words, so that the
-// next word starts one: the full stop and the colon of either width always
-// (not ?, ! or the ideographic full stop), a line break with
-// ConsiderLfAsPunct while quoted lines are kept (with ProcessQuotedLine set a
-// line break is a blank like any other). The one place of the sentence rule.
-constexpr bool EndsSentence(unsigned code, const ToolOptions& o) {
-    if (code == '\r' || code == '\n') return o.ConsiderLfAsPunct && !o.ProcessQuotedLine;
+// byte high) ends a sentence where it stands at `at` between two words, so
+// that the next word starts one. The one place of the sentence rule:
+// - the full stop and the colon of either width always (not ?, ! or the
+//   ideographic full stop);
+// - with EnglishSentences instead the sentence marks (. ? ! ． ？ ！ 。) as
+//   what follows them lets them, never the colon (sentence::EndsSentenceAt);
+// - a line break with ConsiderLfAsPunct while quoted lines are kept (with
+//   ProcessQuotedLine set a line break is a blank like any other), and with
+//   EnglishSentences a line break that begins a blank line in any case.
+// With `at` null: whether the character ends a sentence anywhere it may
+// stand, which is what the finders' forms of the rule are built from (the
+// pass then asks again with `at` where what follows decides).
+constexpr bool EndsSentence(unsigned code, const ToolOptions& o, const char* at = nullptr) {
+    if (code == '\r' || code == '\n')
+        return (o.ConsiderLfAsPunct && !o.ProcessQuotedLine) ||
+               (o.EnglishSentences && (at == nullptr || sentence::BeginsBlankLine(at)));
+    if (o.EnglishSentences) return sentence::IsSentenceMark(code) && (at == nullptr || sentence::EndsSentenceAt(at));
     return (code == '.') | (code == ':') | (code == 0x8144u) | (code == 0x8146u);
 }
+
+// Whether the rule depends on what follows the character (EnglishSentences):
+// then a finder that found it asks EndsSentence again with its place.
+constexpr bool SentenceEndsDependOnText(const ToolOptions& o) { return o.EnglishSentences != 0; }
 
 // The code of the character at `p` for EndsSentence.
 inline unsigned CodeAt(const char* p) {
@@ -227,13 +242,24 @@ inline bool IsMixedCaseWord(const char* word, uint32_t length, bool asciiLetters
     return false;
 }
 
+// The pronoun I of EnglishSentences in sentence mode: a lone i or i'm, i've,
+// i'll, i'd, not a list mark such as "(i)" (`afterOpeningBracket`: an opening
+// bracket stands directly in front of the word). It takes a capital wherever
+// it stands, and one letter is enough for it whatever
+// ProcessIndependentLetter says. Reads the character behind the word.
+inline bool IsPronoun(const char* word, const WordExtent& extent, bool afterOpeningBracket, const ToolOptions& o) {
+    return o.EnglishSentences && o.Mode == SentenceCaps &&
+           sentence::IsPronounI(word, extent.Length, afterOpeningBracket);
+}
+
 // Whether the mode applies to the word of `length` bytes at `word` (not an
-// address): not to a word of one letter without ProcessIndependentLetter,
-// not to a full-width word without ProcessZenChar, not to a word that mixes
-// cases without ProcessCaseMixedWord.
-inline bool IsEligible(const char* word, const WordExtent& extent, const ToolOptions& o) {
+// address): not to a word of one letter without ProcessIndependentLetter
+// (unless it is the pronoun), not to a full-width word without
+// ProcessZenChar, not to a word that mixes cases without
+// ProcessCaseMixedWord.
+inline bool IsEligible(const char* word, const WordExtent& extent, const ToolOptions& o, bool pronoun = false) {
     const CharClass first = ClassifyChar(word);
-    if (!o.ProcessIndependentLetter && extent.Length <= CharWidth(first)) return false;
+    if (!o.ProcessIndependentLetter && !pronoun && extent.Length <= CharWidth(first)) return false;
     if (!o.ProcessZenChar && IsWideLetterClass(first)) return false;
     return o.ProcessCaseMixedWord || !IsMixedCaseWord(word, extent.Length, extent.AsciiLetters);
 }
@@ -269,8 +295,10 @@ enum class CaseMap : uint8_t {
     Toggled,   // every letter's case flipped
 };
 
-// The map that the mode gives an eligible word in its context.
-constexpr CaseMap CaseMapFor(EditMode mode, bool sentenceStart, bool staysLower) {
+// The map that the mode gives an eligible word in its context; the pronoun
+// (IsPronoun) is capitalised as a sentence's first word is.
+constexpr CaseMap CaseMapFor(EditMode mode, bool sentenceStart, bool staysLower, bool pronoun = false) {
+    sentenceStart = sentenceStart || pronoun;
     switch (mode) {
         case Upper: return CaseMap::Upper;
         case Lower: return CaseMap::Lower;

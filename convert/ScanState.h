@@ -10,4 +10,5 @@ struct ScanState {
     uint8_t SentenceStart;   // 1 while the next word begins a sentence
     int32_t LineStartDone;   // 1 once the current line's start proved not to be quoted
     uint8_t FirstOfLine;     // 1 while the next word is the first of the text or of its line
+    uint32_t BracketEnd;     // offset behind the last opening bracket passed (EnglishSentences)
 };

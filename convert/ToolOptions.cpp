@@ -35,6 +35,8 @@ const OptionRow kOptionRows[kOptionRowCount] = {
      "headline style (with /M:C)"},
     {'A', &ToolOptions::Abbreviations, nullptr, 0, ModeBit(SentenceCaps),
      "abbreviations end no sentence (with /M:S)"},
+    {'N', &ToolOptions::EnglishSentences, nullptr, 0, kSentenceRules,
+     "sentences as English writes them (with /M:S, or /M:C with /H)"},
 };
 
 const OptionRow* FindOptionRow(char letter) {
@@ -51,6 +53,10 @@ ToolOptions NormaliseOptions(const ToolOptions& given) {
                                                                           : 0;
     for (const OptionRow& row : kOptionRows)
         if (row.Modes != 0 && (row.Modes & mode) == 0) options.*row.Member = 0;
-    if (options.Mode == Toggle) options.ProcessCaseMixedWord = 1;
+    if (options.Mode == WordCaps && !options.HeadlineStyle) options.EnglishSentences = 0;
+    if (options.Mode == Toggle) {
+        options.ProcessCaseMixedWord = 1;
+        options.ProcessIndependentLetter = 1;
+    }
     return options;
 }

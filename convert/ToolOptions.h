@@ -35,6 +35,7 @@ struct ToolOptions {
     uint8_t HeadlineStyle;   // each-word mode: short function words stay lower case
     uint8_t Abbreviations;   // sentence mode: the abbreviation list's "." starts no sentence
     uint8_t Preview;         // the tool shows the converted text before it goes back
+    uint8_t EnglishSentences;   // sentence ends and the pronoun I as English writes them
 };
 
 // The section of both ini files the system reads: the tool's own beside its
@@ -64,14 +65,16 @@ struct OptionRow {
 // Every option letter; the rows with an ini key come first, in the fixed
 // order of the nine flags (the record's, the check boxes', the ini keys').
 extern const OptionRow kOptionRows[];
-constexpr int kOptionRowCount = 13;
+constexpr int kOptionRowCount = 14;
 constexpr int kStoredOptionCount = 9;
 
 // The row of a switch letter (either case), or null.
 const OptionRow* FindOptionRow(char letter);
 
 // The options as the engine acts on them: a letter outside the modes it acts
-// in is cleared, and the toggle mode takes words in mixed case whatever
-// ProcessCaseMixedWord says (text typed under Caps Lock mixes cases by
-// nature: "tHIS"). The engine calls it once at its entry.
+// in is cleared, EnglishSentences in each-word mode too unless HeadlineStyle
+// asks where sentences end, and the toggle mode takes words in mixed case
+// and words of one letter whatever ProcessCaseMixedWord and
+// ProcessIndependentLetter say (Caps Lock turned every letter: "tHIS",
+// "i"). The engine calls it once at its entry.
 ToolOptions NormaliseOptions(const ToolOptions& given);

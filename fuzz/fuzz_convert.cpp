@@ -5,7 +5,7 @@
 // every byte that is not part of a letter unchanged and every letter the same
 // letter in the same width.
 //
-// Input layout: 2 bytes of options (more when the option rows need them:
+// Input layout: 3 bytes of options (as many as the option rows need:
 // little endian, the mode in the low 3 bits, then one bit per row of
 // kOptionRows in its order), 1
 // byte n, then n bytes of the "Inyouhu" value (n = 255: no ini file, the

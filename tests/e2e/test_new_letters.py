@@ -1,6 +1,7 @@
 """End-to-end: the letters that only the command line knows, through the real
 Quorvale.exe started by the stand-in host under Wine: the toggle mode /M:T,
-headline style /H and abbreviations /A, alone and through the settings dialog, which shows
+headline style /H, abbreviations /A and English sentences /N, alone and
+through the settings dialog, which shows
 and stores one of its own four modes and nine flags and leaves them in
 effect on OK.
 
@@ -15,10 +16,10 @@ import harness
 from test_dialog import ENABLED_BY_MODE, FLAG_KEYS, ini_file, ini_pairs
 
 # Japanese around the English, a mixed-case word, a full-width word and a
-# word of one letter.
+# word of one letter (which the toggle converts too).
 TEXT = "東京のtOKYO TOWER と iPHONE、ｔＥＳＴ a。".encode("cp932")
-TOGGLED = "東京のTokyo tower と Iphone、ｔＥＳＴ a。"
-TOGGLED_WIDE = "東京のTokyo tower と Iphone、Ｔｅｓｔ a。"
+TOGGLED = "東京のTokyo tower と Iphone、ｔＥＳＴ A。"
+TOGGLED_WIDE = "東京のTokyo tower と Iphone、Ｔｅｓｔ A。"
 TITLE = "映画「THE LORD OF THE RINGS」と「GONE WITH THE WIND」\r\nof mice and men".encode("cp932")
 HEADLINE = "映画「The Lord of the Rings」と「Gone with the Wind」\r\nOf Mice and Men"
 EACH_WORD = "映画「The Lord Of The Rings」と「Gone With The Wind」\r\nOf Mice And Men"
@@ -140,6 +141,27 @@ class CommandLineOnlyLettersTest(unittest.TestCase):
                 self.assertEqual(r.boxes, [])
                 self.assertEqual(r.exit_code, 0)
                 self.assertEqual(r.text.decode("cp932"), converted)
+
+    def test_english_sentences(self):
+        # Sentence ends as English writes them: ? ! end one, a full stop
+        # inside a token or a colon none, a blank line does; the pronoun I.
+        text = ("件名: OK? THE END! NEXT: ITEM.\r\n\r\nSEE FILE.TXT AND WWW.GNU.ORG. "
+                "SO I SAID I'M FINE、以上。").encode("cp932")
+        with_n = "件名: Ok? The end! Next: item.\r\n\r\nSee file.txt and www.gnu.org. So I said I'm fine、以上。"
+        cases = [
+            ("English sentences", ["/M:S", "/IEAN"], None, with_n),
+            ("without them", ["/M:S", "/IEA"], None,
+             "件名: Ok? the end! next: Item.\r\n\r\nSee file.Txt and www.Gnu.Org. So i said i'm fine、以上。"),
+            ("through the dialog", ["/M:S", "/IEAN", "/D"], "ok", with_n),
+            ("each word without headline style: no effect", ["/M:C", "/N"], None,
+             "件名: Ok? The End! Next: Item.\r\n\r\nSee File.Txt And Www.Gnu.Org. So I Said I'M Fine、以上。"),
+        ]
+        for (_, _, actions, _), r in self.converted_as_expected(text, cases):
+            if actions:
+                # N is neither shown nor stored: the ini file holds the ten
+                # keys of the dialog, no more.
+                self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
+                                 sorted(["Editmode"] + FLAG_KEYS))
 
     def test_t_is_no_option_letter(self):
         # Behind a slash without "M:", T is still an unknown letter: reported,

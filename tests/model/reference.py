@@ -13,8 +13,8 @@ MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_
                 'T': MODE_TOGGLE}
 
 # Option letters of the switches, in the order used by Options.switches().
-# H and A are read from the command line only.
-OPTION_LETTERS = 'IZWXULKEFHA'
+# H, A and N are read from the command line only.
+OPTION_LETTERS = 'IZWXULKEFHAN'
 
 # Headline style (H, each-word mode): these words stay lower case, but for
 # the first word of the text, of a line or after a sentence end, and the last
@@ -23,6 +23,21 @@ HEADLINE_WORDS = set(b'a an the and but or nor for so yet as at by from in into 
                      b'per to up upon via vs with'.split())
 
 DEFAULT_QUOTE_MARKS = b'>\x81\x84|\x81\x62:\x81\x46'   # > ＞ | ｜ : ：
+
+# N: English sentences. These marks end a sentence when a blank, a line
+# break, the end of the text or a double-byte character other than a
+# full-width letter or digit follows, directly or behind closing marks; the
+# ideographic full stop ends one whatever follows.
+N_STOPS = {b'.', b'?', b'!', b'\x81\x44', b'\x81\x48', b'\x81\x49'}   # . ? ! ． ？ ！
+N_IDEOGRAPHIC_STOP = b'\x81\x42'                                          # 。
+N_CLOSING = {b')', b']', b'"', b"'", b'\x81\x76', b'\x81\x78', b'\x81\x6a', b'\x81\x68',
+             b'\x81\x66'}                                                 # 」 』 ） ” ’
+N_BLANKS = {b' ', b'\t', b'\x81\x40'}
+N_OPENING_BRACKETS = {b'(', b'[', b'\x81\x69', b'\x81\x6d'}                 # （ ［
+N_CLOSING_BRACKETS = {b')', b']', b'\x81\x6a', b'\x81\x6e'}                 # ） ］
+N_LETTER_I = {b'i', b'I', b'\x82\x89', b'\x82\x68'}                          # ｉ Ｉ
+N_APOSTROPHES = {b"'", b'\x81\x66'}
+N_CONTRACTIONS = {b'm', b've', b'll', b'd'}
 
 
 def is_lead(b):
@@ -184,6 +199,56 @@ class _Pass:
         self.sentence_start = True
         self.line_start_done = False
         self.first_of_line = True       # no word since the text's start or the last line break
+        # N: the last character passed that was not a blank was a line
+        # break (so a line break now closes a blank line)
+        self.after_break = False
+        self.gap_last = None            # the last character of the gap just passed
+
+    def n_applies(self):
+        o = self.opts
+        return o.N and (o.mode == MODE_SENTENCECAPS or (o.mode == MODE_WORDCAPS and o.H))
+
+    def char_at(self, p):
+        return self.src[p:p + (2 if is_pair(self.src, p) else 1)]
+
+    def passed_line_break(self, p):
+        """Notes the line-break byte at p: an LF behind a CR belongs to it."""
+        if self.src[p] == 0x0A and p > 0 and self.src[p - 1] == 0x0D:
+            return
+        if self.n_applies() and self.after_break:
+            self.sentence_start = True
+        self.after_break = True
+
+    def n_mark_ends_sentence(self, p):
+        c = self.char_at(p)
+        if c == N_IDEOGRAPHIC_STOP:
+            return True
+        if c not in N_STOPS:
+            return False
+        q = p + len(c)
+        while self.src[q] != 0 and self.char_at(q) in N_CLOSING:
+            q += len(self.char_at(q))
+        follower = self.char_at(q)
+        if follower in (b'\x00', b'\r', b'\n') or follower in N_BLANKS:
+            return True
+        if len(follower) == 2:
+            code = follower[0] * 256 + follower[1]
+            return not (0x8260 <= code <= 0x8279 or 0x8281 <= code <= 0x829A or
+                        0x824F <= code <= 0x8258)
+        return False
+
+    def is_pronoun(self, word_len):
+        """N in sentence mode: the word just measured is the pronoun I."""
+        word = chars(self.src[self.read - word_len:self.read])
+        if not word or word[0] not in N_LETTER_I:
+            return False
+        if len(word) == 1:
+            in_brackets = (self.gap_last in N_OPENING_BRACKETS and
+                           self.char_at(self.read) in N_CLOSING_BRACKETS)
+            return not in_brackets
+        return (word[1] in N_APOSTROPHES and
+                b''.join(word[2:]).lower() in N_CONTRACTIONS and
+                all(len(c) == 1 for c in word[2:]))
 
     def byte(self, p=None):
         return self.src[self.read if p is None else p]
@@ -207,6 +272,7 @@ class _Pass:
 
     def skip_crlf_run(self):
         while self.byte() in (0x0D, 0x0A):
+            self.passed_line_break(self.read)
             self.read += 1
             self.first_of_line = True
         if self.opts.F:
@@ -230,6 +296,7 @@ class _Pass:
                 elif b != 0 and self.is_quote_mark(self.read):
                     # a quoted line holds no word of the pass, but its letters
                     # are words of the line
+                    self.after_break = False
                     while self.byte() not in (0x0D, 0x0A, 0x00):
                         if classify(self.src, self.read) in LETTERS:
                             self.first_of_line = False
@@ -245,27 +312,26 @@ class _Pass:
 
     def scan_gap(self):
         start = self.read
+        english = self.n_applies()
         while True:
             c = classify(self.src, self.read)
-            if c == APOS:
-                self.read += 1
-            elif c == OTHER:
-                b = self.byte()
-                if b in (0x0D, 0x0A):
-                    if not self.opts.L:
-                        break
-                    self.first_of_line = True
-                if b in (0x2E, 0x3A):
-                    self.sentence_start = True
-                self.read += 1
-            elif c == WAPOS:
-                self.read += 2
-            elif c == WOTHER:
-                if self.src[self.read:self.read + 2] in (b'\x81\x44', b'\x81\x46'):
-                    self.sentence_start = True
-                self.read += 2
-            else:
+            if c not in (APOS, OTHER, WAPOS, WOTHER):
                 break
+            b = self.byte()
+            if b in (0x0D, 0x0A):
+                if not self.opts.L:
+                    break
+                self.first_of_line = True
+                self.passed_line_break(self.read)
+            elif self.char_at(self.read) not in N_BLANKS:
+                self.after_break = False
+            if english:
+                if self.n_mark_ends_sentence(self.read):
+                    self.sentence_start = True
+            elif self.char_at(self.read) in (b'.', b':', b'\x81\x44', b'\x81\x46'):
+                self.sentence_start = True
+            self.read += width(c)
+        self.gap_last = chars(self.src[start:self.read])[-1] if self.read > start else None
         self.out += self.src[start:self.read]
 
     def match_keyword(self):
@@ -363,12 +429,14 @@ class _Pass:
             self.read += width(c)
             prev = c
 
-    def is_word_eligible(self, word_len):
+    def is_word_eligible(self, word_len, one_letter=False):
+        """one_letter: a word of one letter is eligible whatever I says."""
         o, s = self.opts, self.src
         start = self.read - word_len
         if word_len == 0:
             return False, word_len
-        if not o.I:
+        # Toggle case takes one-letter words whatever I says.
+        if not (o.I or one_letter or o.mode == MODE_TOGGLE):
             if is_pair(s, start):
                 if word_len < 3:
                     return False, word_len
@@ -433,6 +501,7 @@ class _Pass:
                     if o.F:
                         break
                     continue
+                self.after_break = False
                 if (o.K or (o.A and o.mode == MODE_SENTENCECAPS)) and self.match_keyword():
                     self.sentence_start = False
                     self.first_of_line = False
@@ -442,11 +511,13 @@ class _Pass:
                     mode = o.mode
                     if self.headline_keeps_lower(word_len):
                         mode = MODE_LOWER
-                    eligible, word_len = self.is_word_eligible(word_len)
+                    pronoun = (o.N and o.mode == MODE_SENTENCECAPS and
+                               self.is_pronoun(word_len))
+                    eligible, word_len = self.is_word_eligible(word_len, one_letter=pronoun)
                     at = len(self.out)
                     self.out += self.src[self.read - word_len:self.read]
                     if eligible:
-                        map_case(self.out, at, word_len, mode, self.sentence_start)
+                        map_case(self.out, at, word_len, mode, self.sentence_start or pronoun)
                 self.sentence_start = False
                 self.first_of_line = False
 

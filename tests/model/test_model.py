@@ -275,8 +275,8 @@ CASES = [
      'This is Iphone OK'),
     ('toggle among Japanese text, full-width letters under Z',
      '東京のtOKYO、ｔＯＷＥＲ。', 'T', 'Z', None, '東京のTokyo、Ｔｏｗｅｒ。'),
-    ('toggle leaves full-width letters without Z and one letter without I', 'ｔＥＳＴ a B cD',
-     'T', '', None, 'ｔＥＳＴ a B Cd'),
+    ('toggle leaves full-width letters without Z, converts one letter whatever I says',
+     'ｔＥＳＴ a B cD i AM', 'T', '', None, 'ｔＥＳＴ A b Cd I am'),
     ('toggle: a keyword wins', 'nEW yORK iS bIG', 'T', '', 'New York\n', 'New York Is Big'),
     # Headline style
     ('headline: listed words lower inside a line', 'THE LORD OF THE RINGS', 'C', 'H', None,
@@ -300,6 +300,26 @@ CASES = [
     ('abbreviations mean nothing in the other modes', 'DR. SMITH', 'C', 'A', None, 'Dr. Smith'),
     ('toggle keeps addresses and quoted lines', '> qUOTE\nsEE http://X.org/A', 'T', '', None,
      '> qUOTE\nSee http://X.org/A'),
+    # English sentences (N)
+    ('N: ? and ! end a sentence, the colon none', 'OK? THE END! NEXT: ITEM.', 'S', 'N', None,
+     'Ok? The end! Next: item.'),
+    ('N: a full stop inside a token ends none', 'SEE FILE.TXT AND WWW.GNU.ORG. THEN GO.', 'S', 'N',
+     None, 'See file.txt and www.gnu.org. Then go.'),
+    ('N: a blank line ends a sentence without F', 'TITLE\r\n\r\nTHE TEXT\nGOES ON\n \u3000\nHERE',
+     'S', 'N', None, 'Title\r\n\r\nThe text\ngoes on\n \u3000\nHere'),
+    ('N: the pronoun I whatever I says', "SO I SAID I'M FINE.", 'S', 'EN', None,
+     "So I said I'm fine."),
+    ('N: the list mark (i) is no pronoun', 'SEE (I) AND [I], (I AM) I) ｉ', 'S', 'ZN', None,
+     'See (I) and [I], (I am) I) Ｉ'),
+    ('N: closing marks, numbers and Japanese behind the stop',
+     'HE SAID "NO." THEN V1.2 OF 3.14 OK. 東京.ＡＢ DONE。AND END．日本 X? Y', 'S', 'N', None,
+     'He said "no." Then V1.2 of 3.14 ok. 東京.ＡＢ done。And end．日本 X? Y'),
+    ('N with abbreviations and keywords: they win', 'DR. SMITH SAW I.E. IPHONE. I WON', 'S', 'AN',
+     'iPhone\n', 'Dr. smith saw i.e. iPhone. I won'),
+    ('N under headline style: the word after a sentence end', 'OK? THE END: OF IT', 'C', 'HN',
+     None, 'Ok? The End: of It'),
+    ('N changes nothing in the other modes', 'ok? i: of file.txt', 'U', 'N', None,
+     'OK? i: OF FILE.TXT'),
 ]
 
 

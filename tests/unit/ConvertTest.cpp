@@ -54,17 +54,19 @@ TEST(ConvertModes, ToggleTable) {
         {"tHIS IS MY ADDRESS", "/M:T", "This is my address"},
         {"iPHONE Hello", "/M:T", "Iphone hELLO"},
         {"iPHONE Hello", "/M:T/X", "Iphone hELLO"},
-        {"a I x", "/M:T", "a I x"},
-        {"a I x", "/M:T/I", "A i X"},
+        // Caps Lock turned every letter: one-letter words too, whatever I says.
+        {"a I x", "/M:T", "A i X"},
+        {"i AM HERE", "/M:T", "I am here"},
+        {"a I x", "/M:T/i", "A i X"},
         {Wide("tEST") + " aBC", "/M:T", Wide("tEST") + " Abc"},
+        {Wide("i") + " aM", "/M:T/Z", Wide("I") + " Am"},
         {Wide("tEST") + " aBC", "/M:T/Z", Wide("Test") + " Abc"},
         {"a" + Wide("B") + "c", "/M:T/Z", "A" + Wide("b") + "C"},
-        {"a" + Wide("B") + "c", "/M:T/ZW", "a" + Wide("B") + "c"},
-        {"a" + Wide("B") + "c", "/M:T/ZWI", "A" + Wide("b") + "C"},
-        {"dON'T", "/M:T", "Don'T"},
+        {"a" + Wide("B") + "c", "/M:T/ZW", "A" + Wide("b") + "C"},
+        {"dON'T", "/M:T", "Don't"},
         {"dON'T", "/M:T/E", "Don't"},
         {"http://X.org/A mAIL", "/M:T", "http://X.org/A Mail"},
-        {"http://X.org/A mAIL", "/M:T/U", "HTTP://X.ORG/A Mail"},
+        {"http://X.org/A mAIL", "/M:T/U", "HTTP://x.ORG/a Mail"},
         {"> qUOTE\nhELLO", "/M:T", "> qUOTE\nHello"},
         {"> qUOTE\nhELLO", "/M:T/L", "> Quote\nHello"},
         {"eND. nEXT\nlINE", "/M:T/F", "End. Next\nLine"},
@@ -304,6 +306,89 @@ TEST(ConvertSentences, Table) {
     });
 }
 
+// EnglishSentences (N): . ? ! and their full-width forms end a sentence
+// before a blank, a line break, the end or a double-byte character that is
+// no full-width letter or digit (behind closing marks too), 。 always, the
+// colon never; a blank line ends one without F; the pronoun I is capitalised
+// whatever I says, but not the list mark (i). Abbreviations and keywords
+// win as without N. Sentence mode, and headline style's sentence ends.
+TEST(ConvertSentences, EnglishSentencesTable) {
+    const std::string kanji = "\x93\xFA\x96\x7B";   // 日本
+    RunTable({
+        {"OK? THE END! NEXT: ITEM.", "/M:S/N", "Ok? The end! Next: item."},
+        {"SEE FILE.TXT AND WWW.GNU.ORG. THEN GO.", "/M:S/N", "See file.txt and www.gnu.org. Then go."},
+        {"TITLE\r\n\r\nTHE TEXT", "/M:S/N", "Title\r\n\r\nThe text"},
+        {"SO I SAID I'M FINE.", "/M:S/IEN", "So I said I'm fine."},
+        // Without N the same texts as before.
+        {"OK? THE END! NEXT: ITEM.", "/M:S", "Ok? the end! next: Item."},
+        {"TITLE\r\n\r\nTHE TEXT", "/M:S", "Title\r\n\r\nthe text"},
+        // Numbers, versions and closing marks.
+        {"VERSION 2.1 OF THE GPL. IT IS 3.14 OK", "/M:S/N", "Version 2.1 of the gpl. It is 3.14 ok"},
+        {"HE SAID \"NO.\" THEN (SEE THIS.) WE GO", "/M:S/N", "He said \"no.\" Then (see this.) We go"},
+        {"WAIT... WHAT?! REALLY", "/M:S/N", "Wait... What?! Really"},
+        {"ONE.TWO .THREE. FOUR", "/M:S/N", "One.two .three. Four"},
+        // Full-width marks and Japanese behind them.
+        {"END" + kanji + ". NEXT", "/M:S/N", "End" + kanji + ". Next"},
+        {"END." + kanji + "NEXT", "/M:S/N", "End." + kanji + "Next"},
+        {"END" + std::string(kIdeographicStop) + "NEXT", "/M:S/N", "End" + std::string(kIdeographicStop) + "Next"},
+        {"END\x81\x48 NEXT\x81\x49" + kanji + "GO", "/M:S/N", "End\x81\x48 Next\x81\x49" + kanji + "Go"},
+        {Wide("END") + kWideStop + Wide("XY") + " NEXT", "/M:S/ZN", Wide("End") + kWideStop + Wide("xy") + " next"},
+        {"END" + std::string(kWideColon) + "NEXT", "/M:S/N", "End" + std::string(kWideColon) + "next"},
+        // Blank lines: with or without F; a single line break only with F.
+        {"ONE\nTWO\n\nTHREE\n \t\x81\x40\nFOUR", "/M:S/N", "One\ntwo\n\nThree\n \t\x81\x40\nFour"},
+        {"ONE\nTWO\n\nTHREE", "/M:S/NF", "One\nTwo\n\nThree"},
+        {"ONE\r\rTWO\n\rTHREE", "/M:S/N", "One\r\rTwo\n\rThree"},
+        {"ONE\nTWO\n\nTHREE", "/M:S/NL", "One\ntwo\n\nThree"},
+        {"ONE\n> QUOTED\n\nTWO\n> QUOTED\nTHREE", "/M:S/N", "One\n> QUOTED\n\nTwo\n> QUOTED\nthree"},
+        // The pronoun I, whatever I says; not the list mark (i).
+        {"SO I THINK I'M RIGHT, I'VE SEEN I'LL AND I'D.", "/M:S/EN", "So I think I'm right, I've seen I'll and I'd."},
+        // Without E the m of I'M is a word of its own.
+        {"SO I THINK I'M RIGHT", "/M:S/N", "So I think I'M right"},
+        {"SO I THINK", "/M:S/iN", "So I think"},
+        {"SEE (I) AND (II), [I] OR I)", "/M:S/N", "See (I) and (ii), [I] or I)"},
+        {"SEE (I) AND (I AM)", "/M:S/IN", "See (i) and (I am)"},
+        {"A B I", "/M:S/N", "A B I"},
+        {Wide("I AM"), "/M:S/ZN", Wide("I am")},
+        {Wide("I AM"), "/M:S/N", Wide("I AM")},
+        {"ITS I.E. A", "/M:S/IN", "Its I.e. A"},
+        // Abbreviations and keywords win as they do without N.
+        {"DR. SMITH SAW I.E. HIM. THEN", "/M:S/IAN", "Dr. smith saw i.e. him. Then"},
+        {"i said I.", "/M:S/N", "I said I."},
+        // The other modes: N changes nothing there, but for headline style's
+        // word after a sentence end.
+        {"OK? the END: of file.txt", "/M:C/N", "Ok? The End: Of File.Txt"},
+        {"OK? THE END: OF IT", "/M:C/HN", "Ok? The End: of It"},
+        {"OK? THE END: OF IT", "/M:C/H", "Ok? the End: Of It"},
+        {"OK? I AM", "/M:U/N", "OK? I AM"},
+        {"ok? i am", "/M:T/N", "OK? I AM"},
+    });
+}
+
+// Under N the block finder and the character walk ask the sentence rules
+// and the pronoun rule where the reference steps ask them character by
+// character: both give the same, texts longer than a block, brackets in
+// front of words and quoted lines included.
+TEST(ConvertSentences, EnglishSentencesAgreeWithTheReference) {
+    const char* const pieces[] = {"i", "I", "i'm", "I'VE", "it", "the", "END", "x", " ", " ", "  ",
+                                  ". ", ".", "? ", "!", ": ", "...", "(", ")", "[i]", "(i)", "\"",
+                                  "'", "file.txt", "3.14", "\x81\x42", "\x81\x44", "\x81\x48",
+                                  "\x82\xA0", "\x82\x60", "\x82\x89", "\x82\x4F", "\x81\x40",
+                                  "\x81\x76", "\r\n", "\n", "\n\n", "\r\n \r\n", "\r",
+                                  "\n> quoted. line\n", "e.g.", "http://a.B/c. "};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    const char* const switches[] = {"/M:S/N", "/M:S/NE", "/M:S/NIF", "/M:S/NL", "/M:S/NLF",
+                                    "/M:S/NAE", "/M:S/NZE", "/M:C/HN", "/M:C/HNF", "/M:C/HNL"};
+    std::mt19937 rng(2121);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const size_t n = rng() % 120;
+        for (size_t k = 0; k < n; ++k) text += pieces[rng() % count];
+        const char* sw = switches[rng() % (sizeof switches / sizeof switches[0])];
+        const ToolOptions o = Options(sw);
+        ASSERT_EQ(Convert(text, o).Text, ConvertByReference(text, o)) << sw << " | " << text;
+    }
+}
+
 TEST(ConvertQuotedLines, DefaultMarks) {
     std::string text = std::string("> HELLO WORLD\n") + "  " + kWideGreater + " HELLO\n|HELLO\n" +
                        kWideBar + "HELLO\n:HELLO\n" + kWideColon + "HELLO\n" + kWideSpace +
@@ -334,6 +419,11 @@ TEST(ConvertQuotedLines, MarksFromTheHostIni) {
         {"[Option]\r\nInyouhu=% \x81\x94\r\n", "\x81\x94HELLO\n%HELLO\n HELLO",
          "\x81\x94HELLO\n%HELLO\n hello"},
         {"[Other]\r\nInyouhu=#\r\n", "# HELLO\n> HELLO", "# hello\n> HELLO"},
+        // The full-width space listed as a mark is still a blank in front of
+        // a line's first character, in a text long enough for the blocks.
+        {"[Option]\r\nInyouhu=>\x81\x40\r\n",
+         "ONE TWO\n\x81\x40HELLO WORLD\n> HELLO\nAND SO ON AND SO ON AND SO ON AND SO ON AND SO ON",
+         "one two\n\x81\x40hello world\n> HELLO\nand so on and so on and so on and so on and so on"},
     };
     std::string path = TempFile("qv_host.ini");
     for (const IniCase& c : cases) {
@@ -533,11 +623,13 @@ TEST(ConvertWorkBuffer, InPlacePassAgreesWithTheGeneralSteps) {
         "\r\n", "\n", "\r", "> ", "\x81\x84", "|", "\t", "http://X.y/Z", "https://", "mailto:A@b.C",
         "ftp://", "file://", "\x82\x60", "\x82\x81", "\x82\x9A", "\x81\x66", "\x81\x44", "\x81\x46",
         "\x81\x40", "\x82\xA0", "\x8A\xBF", "\xB1", "\x82", "\xFF", "1", "-", "_", "@",
+        "!", "(", "[", ")", "i", "\x81\x42", "\x81\x48", "\x81\x69", "\x81\x6A", "\x81\x5B",
     };
     const size_t count = sizeof pieces / sizeof pieces[0];
     const char* const switches[] = {"/M:U", "/M:L", "/M:C", "/M:S", "/M:S/F", "/M:C/IZXEF",
                                     "/M:U/ZW", "/M:L/LU", "/M:S/IZWXULEF", "/M:C/E/I",
-                                    "/M:T", "/M:T/IZE", "/M:T/ZWUL"};
+                                    "/M:T", "/M:T/IZE", "/M:T/ZWUL", "/M:S/N", "/M:S/NIE",
+                                    "/M:S/NLF", "/M:S/NZW", "/M:C/HN", "/M:C/HNL"};
     std::mt19937 rng(932);
     KeywordFile file("\x01never\n", "qv_never.kwd");
     for (int i = 0; i < 3000; ++i) {
@@ -550,7 +642,8 @@ TEST(ConvertWorkBuffer, InPlacePassAgreesWithTheGeneralSteps) {
     // Long stretches of plain ASCII, which the in-place pass takes in blocks.
     const char* const ascii[] = {"a", "I", "the", "THE", "Hello", "wORLD", "x", " ", " ", "  ",
                                  ". ", ": ", "'", "don't", "1", "-", "http://A.b/C ", "\r\n",
-                                 "> quoted\n", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ", "!", ","};
+                                 "> quoted\n", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ", "!", ",", "? ",
+                                 "(i) ", "(", "[", "i.", "I'M", ".)", "\r\n\r\n"};
     const size_t asciiCount = sizeof ascii / sizeof ascii[0];
     for (int i = 0; i < 1500; ++i) {
         std::string text;
@@ -656,7 +749,8 @@ TEST(ConvertWorkBuffer, MailShapedTextAgreesWithTheGeneralSteps) {
                                     "/M:S/A", "/M:S/AEF", "/M:S/AL", "/M:C/Z", "/M:S/ZE", "/M:T/ZE",
                                     "/M:C/ZW", "/M:S/ZWE", "/M:U/ZE", "/M:L/Z", "/M:C/ZIE",
                                     "/M:S/ZXF", "/M:T/ZWX", "/M:C/ZWXE", "/M:S/AZE", "/M:S/AZWE",
-                                    "/M:C/HE"};
+                                    "/M:C/HE", "/M:S/N", "/M:S/NAEF", "/M:S/NIEL", "/M:C/HN",
+                                    "/M:C/HNF", "/M:S/NZWE"};
     const size_t switchCount = sizeof switches / sizeof switches[0];
     std::mt19937 rng(2026);
     // Keywords that the pieces meet: at an address, in front of and behind
@@ -732,9 +826,11 @@ TEST(ConvertWorkBuffer, GrowthInLongTextsAgreesWithTheGeneralSteps) {
 // general steps give.
 TEST(ConvertWorkBuffer, BlockEdgesAgreeWithTheGeneralSteps) {
     const char* const probes[] = {"word", "Mixed", "\x83\x41\x62\x63", "\x82\x60\x82\x81", "http://a.B/c",
-                                  "\x8A\xBFx", "\x82", "ab\x81\x66s", "end. Next", "x\x81\x44y"};
+                                  "\x8A\xBFx", "\x82", "ab\x81\x66s", "end. Next", "x\x81\x44y",
+                                  "end? (i) i) [i]", "\x81\x69i\x81\x6A", "\x81\x5B[i]", "a.b! i'm",
+                                  "\r\n \r\nx"};
     const char* const switches[] = {"/M:U", "/M:L/ZE", "/M:C/IZXEF", "/M:S", "/M:S/ZWU",
-                                    "/M:T/IZE"};
+                                    "/M:T/IZE", "/M:S/NE", "/M:S/NLZ"};
     const std::string filler = "\x82\xA0\x8A\xBF ab CD ef\x81\x42 ";
     KeywordFile file("\x01never\n", "qv_never.kwd");
     for (const char* probe : probes) {

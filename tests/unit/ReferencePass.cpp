@@ -9,6 +9,7 @@
 #include "convert/Headline.h"
 #include "convert/Pass.h"
 #include "convert/ScanState.h"
+#include "convert/SentenceRules.h"
 #include "convert/WorkBuffer.h"
 
 namespace reference {
@@ -50,21 +51,30 @@ bool KeywordAt(const char* text, const char** written, uint32_t* bytes, uint32_t
 }
 
 // Copies the gap in front of the next word; . : and their full-width forms
-// start a sentence.
-void ScanGap(char* buffer, ScanState& s, const ToolOptions& o) {
+// start a sentence, or with EnglishSentences the sentence marks that the
+// sentence rules let end one and the line breaks that begin a blank line.
+// True when the gap's last character is an opening bracket (EnglishSentences).
+bool ScanGap(char* buffer, ScanState& s, const ToolOptions& o) {
     const uint32_t start = s.ReadPos;
+    bool opening = false;
     for (;;) {
         const char* p = buffer + s.ReadPos;
         const CharClass c = ClassifyChar(p);
         if (c == CharClass::End || IsLetterClass(c)) break;
         if (IsLineBreak(*p) && !o.ProcessQuotedLine) break;
-        if (c == CharClass::Other && (*p == '.' || *p == ':')) s.SentenceStart = 1;
-        if (c == CharClass::WideOther && static_cast<unsigned char>(p[0]) == 0x81 &&
-            (static_cast<unsigned char>(p[1]) == 0x44 || static_cast<unsigned char>(p[1]) == 0x46))
-            s.SentenceStart = 1;
+        if (o.EnglishSentences) {
+            if (IsLineBreak(*p) ? sentence::BeginsBlankLine(p) : sentence::EndsSentenceAt(p)) s.SentenceStart = 1;
+            opening = sentence::IsOpeningBracket(p);
+        } else {
+            if (c == CharClass::Other && (*p == '.' || *p == ':')) s.SentenceStart = 1;
+            if (c == CharClass::WideOther && static_cast<unsigned char>(p[0]) == 0x81 &&
+                (static_cast<unsigned char>(p[1]) == 0x44 || static_cast<unsigned char>(p[1]) == 0x46))
+                s.SentenceStart = 1;
+        }
         s.ReadPos += CharWidth(c);
     }
     if (s.ReadPos != start) Emit(buffer, s, start, s.ReadPos - start);
+    return opening;
 }
 
 // Line breaks, leading blanks and whole quoted lines; false at the end.
@@ -77,6 +87,7 @@ bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const cha
     while (!s.LineStartDone) {
         const char* p = buffer + s.ReadPos;
         if (IsLineBreak(*p)) {
+            if (o.EnglishSentences && sentence::BeginsBlankLine(p)) s.SentenceStart = 1;
             while (IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
             if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
         } else if (*p == ' ' || *p == '\t') {
@@ -85,6 +96,7 @@ bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const cha
             s.ReadPos += 2;
         } else if (IsQuoteMark(p, iniPath)) {
             while (buffer[s.ReadPos] != '\0' && !IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
+            if (o.EnglishSentences && sentence::BeginsBlankLine(buffer + s.ReadPos)) s.SentenceStart = 1;
             while (IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
             if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
             if (buffer[s.ReadPos] == '\0') break;
@@ -213,11 +225,11 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
     uint32_t length = 0;
     if (!PrepareWorkBuffer(heap, text, length)) return false;
     char* buffer = text;
-    ScanState s{length + 2, 0, 0, 1, 0, 1};
+    ScanState s{length + 2, 0, 0, 1, 0, 1, 0};
     int64_t lastWordEnd = -1;
     for (;;) {
         if (!o.ProcessQuotedLine && !SkipQuotedLines(buffer, s, o, iniPath)) break;
-        ScanGap(buffer, s, o);
+        const bool opening = ScanGap(buffer, s, o);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
         if (IsLineBreak(c)) {
@@ -246,7 +258,12 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
             const char* word = buffer + s.ReadPos;
             uint32_t n = MeasureWord(word, o);
             const uint32_t address = o.ProcessURLString ? 0 : AddressLength(word, n);
-            const bool eligible = address == 0 && IsEligible(word, n, o);
+            // The pronoun I: capitalised, one letter enough.
+            const bool pronoun = o.EnglishSentences && o.Mode == SentenceCaps && address == 0 &&
+                                 sentence::IsPronounI(word, n, opening);
+            ToolOptions judged = o;
+            if (pronoun) judged.ProcessIndependentLetter = 1;
+            const bool eligible = address == 0 && IsEligible(word, n, judged);
             EditMode mode = o.Mode;
             if (o.HeadlineStyle && !s.SentenceStart && headline::IsListedWord(word, n) && !LastOfLine(word + n) &&
                 !FirstOfLine(buffer, lastWordEnd, s.WritePos))
@@ -254,7 +271,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
             if (address != 0) n = address;
             char* out = buffer + s.WritePos;
             MoveBytes(out, word, n);
-            if (eligible) MapCase(out, n, mode, s.SentenceStart);
+            if (eligible) MapCase(out, n, mode, s.SentenceStart || pronoun);
             s.ReadPos += n;
             s.WritePos += n;
             buffer[s.WritePos] = '\0';

@@ -11,7 +11,9 @@ using namespace convert_test;
 
 // The text behind the next word: a character that may end a sentence
 // between two words, in a short ASCII gap, in a long gap of kanji (passed 64
-// bytes at a time) and in a stretch of ASCII words (found from masks).
+// bytes at a time) and in a stretch of ASCII words (found from masks), with
+// the sentence rule of EnglishSentences and without it. Where the rule asks
+// what follows, it is asked at the character's place in each text.
 TEST(Rules, EveryCharacterEndsASentenceWhereTheRuleSays) {
     const std::string kanji = [] {
         std::string k;
@@ -26,27 +28,54 @@ TEST(Rules, EveryCharacterEndsASentenceWhereTheRuleSays) {
             if (IsTrailByte(static_cast<unsigned char>(trail)))
                 characters.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
     }
-    const ToolOptions options = Options("/M:S");
-    for (const std::string& ch : characters) {
-        if (IsLetterClass(ClassifyChar(ch.c_str())) || ch == "\r" || ch == "\n") continue;
-        const bool ends = rules::EndsSentence(rules::CodeAt(ch.c_str()), options);
-        const std::string next = ends ? "Next" : "next";
-        SCOPED_TRACE(ch);
-        ASSERT_EQ(Convert("END" + ch + " NEXT", options).Text, "End" + ch + " " + next);
-        ASSERT_EQ(Convert("END " + kanji + ch + kanji + " NEXT", options).Text, "End " + kanji + ch + kanji + " " + next);
-        ASSERT_EQ(Convert("ONE TWO END" + ch + " NEXT THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN", options).Text,
-                  "One two end" + ch + " " + next + " three four five six seven eight nine ten eleven");
+    // The case of NEXT when `ch` stands in `text` at `at`.
+    const auto next = [](const std::string& text, size_t at, const ToolOptions& o) {
+        const std::string copy = text + std::string(8, '\0');
+        return rules::EndsSentence(rules::CodeAt(copy.c_str() + at), o, copy.c_str() + at) ? std::string("Next")
+                                                                                           : std::string("next");
+    };
+    for (const char* switches : {"/M:S", "/M:S/N"}) {
+        const ToolOptions options = Options(switches);
+        for (const std::string& ch : characters) {
+            if (IsLetterClass(ClassifyChar(ch.c_str())) || ch == "\r" || ch == "\n") continue;
+            SCOPED_TRACE(std::string(switches) + " " + ch);
+            const std::string shortGap = "END" + ch + " NEXT";
+            ASSERT_EQ(Convert(shortGap, options).Text, "End" + ch + " " + next(shortGap, 3, options));
+            const std::string longGap = "END " + kanji + ch + kanji + " NEXT";
+            ASSERT_EQ(Convert(longGap, options).Text,
+                      "End " + kanji + ch + kanji + " " + next(longGap, 4 + kanji.size(), options));
+            const std::string words = "ONE TWO END" + ch + " NEXT THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN";
+            ASSERT_EQ(Convert(words, options).Text,
+                      "One two end" + ch + " " + next(words, 11, options) +
+                          " three four five six seven eight nine ten eleven");
+            // Directly in front of a word: with EnglishSentences no mark ends
+            // one there but the ideographic full stop.
+            const std::string touching = "ONE TWO END" + ch + "NEXT THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN";
+            const std::string out = Convert(touching, options).Text;
+            ASSERT_EQ(out.substr(11 + ch.size(), 4), next(touching, 11, options)) << out;
+        }
     }
 }
 
 // A line break ends a sentence with ConsiderLfAsPunct while quoted lines
-// are kept, and with ProcessQuotedLine set it is a blank like any other.
+// are kept, and with ProcessQuotedLine set it is a blank like any other;
+// with EnglishSentences a blank line ends one in any case, in a line start
+// of its own, behind a quoted line and among the words of a long line.
 TEST(Rules, LineBreaksEndSentencesWithF) {
-    const char* const cases[][3] = {
+    const std::string words = " ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE";
+    const std::string lower = " one two three four five six seven eight nine ten eleven twelve";
+    const std::string cases[][3] = {
         {"ONE\nTWO\r\nTHREE\rFOUR", "/M:S/F", "One\nTwo\r\nThree\rFour"},
         {"ONE\nTWO\r\nTHREE\rFOUR", "/M:S", "One\ntwo\r\nthree\rfour"},
         {"ONE\nTWO\r\nTHREE\rFOUR", "/M:S/FL", "One\ntwo\r\nthree\rfour"},
         {"> quoted\nTWO", "/M:S/F", "> quoted\nTwo"},
+        {"ONE\nTWO\r\n\r\nTHREE\n \t\x81\x40\nFOUR\r\rFIVE", "/M:S/N",
+         "One\ntwo\r\n\r\nThree\n \t\x81\x40\nFour\r\rFive"},
+        {"ONE\nTWO\n\nTHREE", "/M:S/NL", "One\ntwo\n\nThree"},
+        {"ONE\nTWO\n\nTHREE", "/M:S/NLF", "One\ntwo\n\nThree"},
+        {"ONE\n> quoted\n\nTWO\n> q\nTHREE", "/M:S/N", "One\n> quoted\n\nTwo\n> q\nthree"},
+        {"ONE" + words + "\n\n" + "TWO" + words, "/M:S/NL", "One" + lower + "\n\n" + "Two" + lower},
+        {"ONE" + words + "\n" + "TWO" + words, "/M:S/NL", "One" + lower + "\n" + "two" + lower},
     };
     for (const auto& c : cases) EXPECT_EQ(Convert(c[0], c[1]), c[2]) << c[1] << " | " << c[0];
 }
@@ -71,12 +100,28 @@ TEST(Rules, AsciiRunsEndWhereTheWordRuleEndsThem) {
     }
 }
 
-// Where the sentence rule is read at compile time: the byte table of the gap
-// scan marks as a sentence end exactly the single bytes the rule names.
+// Where the sentence rule is read at compile time: the byte tables of the
+// gap scan mark as a sentence end exactly the single bytes the rule names,
+// without EnglishSentences and with it, and the block finder's lists hold
+// exactly the pairs it names.
 TEST(Rules, GapTableHoldsTheSentenceRule) {
+    ToolOptions english{};
+    english.EnglishSentences = 1;
     for (unsigned b = 0; b < 0x80; ++b) {
         if (b == '\r' || b == '\n') continue;
         EXPECT_EQ((gap::kBytes.Kind[b] & gap::kPunct) != 0, rules::EndsSentence(b, ToolOptions{})) << b;
+        EXPECT_EQ((gap::kEnglishBytes.Kind[b] & gap::kPunct) != 0, rules::EndsSentence(b, english)) << b;
+    }
+    for (const auto& [ends, o] : {std::make_pair(&kSentenceEnds, ToolOptions{}), std::make_pair(&kEnglishSentenceEnds, english)}) {
+        int pairs = 0;
+        for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
+            if (!rules::EndsSentence(code, o)) continue;
+            ++pairs;
+            bool listed = false;
+            for (int i = 0; i < ends->PairCount; ++i) listed |= (static_cast<unsigned>(ends->Leads[i]) << 8 | ends->Trail[i]) == code;
+            EXPECT_TRUE(listed) << std::hex << code;
+        }
+        EXPECT_EQ(pairs, ends->PairCount) << "pairs of the rule";
     }
 }
 

@@ -1,0 +1,142 @@
+// The sentence rules of EnglishSentences (the option letter N): where an
+// English sentence ends, and which word is the pronoun I. Pure functions over
+// NUL-terminated Shift_JIS text: each looks at the character that begins at
+// the position it is given and at what follows it, reads forward only, never
+// past the text's NUL, and keeps no state. The rule book (Rules.h) asks them
+// for its sentence rule and its pronoun rule while the option applies.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ShiftJis.h"
+
+namespace sentence {
+
+// The 16-bit code of the double-byte character at `p` (lead byte high), or
+// 0 when none begins there.
+inline uint32_t WideCode(const char* p) {
+    if (!IsDoubleBytePair(p)) return 0;
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 8 |
+           static_cast<unsigned char>(p[1]);
+}
+
+// The width in bytes of the closing mark at `p`, 0 when none is there: ) ] "
+// ' and 」 』 ） ” ’.
+inline uint32_t ClosingMarkWidth(const char* p) {
+    switch (WideCode(p)) {
+        case 0x8176: case 0x8178: case 0x816A: case 0x8168: case 0x8166: return 2;
+        case 0: break;
+        default: return 0;
+    }
+    const char c = p[0];
+    return c == ')' || c == ']' || c == '"' || c == '\'' ? 1 : 0;
+}
+
+// True when the character `code` (a byte, or a pair's code with the lead
+// byte high) is an opening bracket: ( [ （ ［.
+constexpr bool IsOpeningBracketCode(uint32_t code) {
+    return code == '(' || code == '[' || code == 0x8169 || code == 0x816D;
+}
+
+// True when the character at `p` is an opening bracket.
+inline bool IsOpeningBracket(const char* p) {
+    const uint32_t code = WideCode(p);
+    return IsOpeningBracketCode(code != 0 ? code : static_cast<unsigned char>(p[0]));
+}
+
+// True when the character at `p` is a closing bracket: ) ] ） ］.
+inline bool IsClosingBracket(const char* p) {
+    const uint32_t code = WideCode(p);
+    if (code != 0) return code == 0x816A || code == 0x816E;
+    return p[0] == ')' || p[0] == ']';
+}
+
+inline bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+
+// The width in bytes of the blank at `p` (space, tab, the full-width space
+// 0x8140), 0 when none is there.
+inline uint32_t BlankWidth(const char* p) {
+    if (p[0] == ' ' || p[0] == '\t') return 1;
+    return WideCode(p) == 0x8140 ? 2 : 0;
+}
+
+// True when the text behind a sentence mark lets it end a sentence: a blank,
+// a line break, the end of the text, or a double-byte character that is not
+// a full-width letter or digit; a closing mark in between is passed over.
+// So "file.txt", "3.14", "www.gnu.org" and "v1.2" end none, nor does the
+// first stop of "...".
+inline bool LetsASentenceEnd(const char* behind) {
+    while (uint32_t w = ClosingMarkWidth(behind)) behind += w;
+    if (behind[0] == '\0' || IsLineBreakByte(behind[0]) || BlankWidth(behind) != 0) return true;
+    const uint32_t code = WideCode(behind);
+    if (code == 0) return false;
+    const bool letter = (code >= 0x8260 && code <= 0x8279) || (code >= 0x8281 && code <= 0x829A);
+    const bool digit = code >= 0x824F && code <= 0x8258;
+    return !letter && !digit;
+}
+
+// True when the character `code` (as for IsOpeningBracketCode) is a
+// sentence mark: . ? ! and their full-width forms ． ？ ！, and the
+// ideographic full stop 。. The colon is none.
+constexpr bool IsSentenceMark(uint32_t code) {
+    return code == '.' || code == '?' || code == '!' || code == 0x8142 || code == 0x8144 ||
+           code == 0x8148 || code == 0x8149;
+}
+
+// True when the sentence mark at `p` ends a sentence: 。 always, the others
+// when what follows lets them (LetsASentenceEnd).
+inline bool EndsSentenceAt(const char* p) {
+    const uint32_t wide = WideCode(p);
+    const uint32_t code = wide != 0 ? wide : static_cast<unsigned char>(p[0]);
+    if (!IsSentenceMark(code)) return false;
+    return code == 0x8142 || LetsASentenceEnd(p + (wide != 0 ? 2 : 1));
+}
+
+// The blank-line rule: true when the line break at `p` (CR LF, or a CR or an
+// LF alone) is followed by nothing but blanks up to another line break. A
+// blank line ends a sentence whatever ConsiderLfAsPunct says; a single line
+// break ends one only with it.
+inline bool BeginsBlankLine(const char* p) {
+    if (!IsLineBreakByte(p[0])) return false;
+    p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+    while (uint32_t w = BlankWidth(p)) p += w;
+    return IsLineBreakByte(p[0]);
+}
+
+// True when the letter at `p` is i or I, of either width; gives its width.
+inline bool IsLetterI(const char* p, uint32_t* width) {
+    const uint32_t code = WideCode(p);
+    *width = code != 0 ? 2 : 1;
+    if (code != 0) return code == 0x8268 || code == 0x8289;
+    return p[0] == 'i' || p[0] == 'I';
+}
+
+// The pronoun I: the word of `length` bytes at `word`, as the pass measured
+// it, is a lone i (either case, either width), or, when an apostrophe joins
+// the word, i'm, i've, i'll or i'd (the apostrophe of either width, the
+// letters in either case). A lone i in brackets, such as "(i)", is a list
+// mark, not the pronoun: `afterOpeningBracket` says whether an opening
+// bracket stands directly in front of the word, and the character behind the
+// word (at word + length, not yet read by the pass) is looked at.
+inline bool IsPronounI(const char* word, uint32_t length, bool afterOpeningBracket) {
+    uint32_t width;
+    if (length == 0 || !IsLetterI(word, &width)) return false;
+    if (length == width) return !(afterOpeningBracket && IsClosingBracket(word + length));
+    const char* p = word + width;
+    if (p[0] == '\'') {
+        p += 1;
+    } else if (WideCode(p) == 0x8166) {
+        p += 2;
+    } else {
+        return false;
+    }
+    // The rest of the word: m, ve, ll or d, ASCII letters in either case.
+    const uint32_t rest = static_cast<uint32_t>(word + length - p);
+    char tail[2] = {0, 0};
+    for (uint32_t i = 0; i < rest && i < 2; ++i) tail[i] = static_cast<char>(p[i] | 0x20);
+    if (rest == 1) return tail[0] == 'm' || tail[0] == 'd';
+    if (rest == 2) return (tail[0] == 'v' && tail[1] == 'e') || (tail[0] == 'l' && tail[1] == 'l');
+    return false;
+}
+
+}  // namespace sentence
