@@ -371,6 +371,51 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
     }
 }
 
+// The entries by character count, ascending within each count: the groups
+// the search per count walks.
+void GroupByCharCount(KeywordIndex* x, uint32_t count) {
+    uint32_t* members = x->GroupMembers;
+    std::sort(members, members + count, [x](uint32_t a, uint32_t b) {
+        return x->Chars[a] != x->Chars[b] ? x->Chars[a] < x->Chars[b] : a < b;
+    });
+    x->GroupCount = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (i == 0 || x->Chars[members[i]] != x->Chars[members[i - 1]]) x->GroupStart[x->GroupCount++] = i;
+    x->GroupStart[x->GroupCount] = count;
+}
+
+// The entries by fold, then by what follows it, then by place, with each
+// entry's first eight folded bytes as one number and the last entry of each
+// run of equal folds.
+void OrderByFold(KeywordIndex* x, uint32_t count) {
+    auto compareFolds = [x](uint32_t a, uint32_t b) {
+        const uint32_t la = x->FoldLength[a], lb = x->FoldLength[b];
+        const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
+        return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
+    };
+    for (uint32_t e = 0; e < count; ++e) {
+        uint64_t head = 0;
+        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
+            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
+        x->EntryHead[e] = head;
+    }
+    // Folds hold no zero byte, so two heads that differ order their folds
+    // as the folds themselves do.
+    std::sort(x->Order, x->Order + count, [&](uint32_t a, uint32_t b) {
+        if (x->EntryHead[a] != x->EntryHead[b]) return x->EntryHead[a] < x->EntryHead[b];
+        const int d = compareFolds(a, b);
+        if (d != 0) return d < 0;
+        if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
+        return a < b;
+    });
+    for (uint32_t i = 0; i < count; ++i) x->Head[i] = x->EntryHead[x->Order[i]];
+    for (uint32_t i = count; i-- > 0;) {
+        const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
+                                x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
+        x->RunLast[i] = sameAsNext ? x->RunLast[i + 1] : x->Order[i];
+    }
+}
+
 // Builds the index of the sorted entries in one block; null when it cannot
 // be allocated.
 KeywordIndex* BuildIndex(char** entries, uint32_t count) {
@@ -446,43 +491,8 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         x->GroupMembers[i] = i;
     }
 
-    // Entries by character count, ascending within each count.
-    uint32_t* members = x->GroupMembers;
-    std::sort(members, members + count, [x](uint32_t a, uint32_t b) {
-        return x->Chars[a] != x->Chars[b] ? x->Chars[a] < x->Chars[b] : a < b;
-    });
-    x->GroupCount = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (i == 0 || x->Chars[members[i]] != x->Chars[members[i - 1]]) x->GroupStart[x->GroupCount++] = i;
-    x->GroupStart[x->GroupCount] = count;
-
-    // Entries by fold, then by what follows it, then by place.
-    auto compareFolds = [x](uint32_t a, uint32_t b) {
-        const uint32_t la = x->FoldLength[a], lb = x->FoldLength[b];
-        const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
-        return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
-    };
-    for (uint32_t e = 0; e < count; ++e) {
-        uint64_t head = 0;
-        for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
-            head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
-        x->EntryHead[e] = head;
-    }
-    // Folds hold no zero byte, so two heads that differ order their folds
-    // as the folds themselves do.
-    std::sort(x->Order, x->Order + count, [&](uint32_t a, uint32_t b) {
-        if (x->EntryHead[a] != x->EntryHead[b]) return x->EntryHead[a] < x->EntryHead[b];
-        const int d = compareFolds(a, b);
-        if (d != 0) return d < 0;
-        if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
-        return a < b;
-    });
-    for (uint32_t i = 0; i < count; ++i) x->Head[i] = x->EntryHead[x->Order[i]];
-    for (uint32_t i = count; i-- > 0;) {
-        const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
-                                x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
-        x->RunLast[i] = sameAsNext ? x->RunLast[i + 1] : x->Order[i];
-    }
+    GroupByCharCount(x, count);
+    OrderByFold(x, count);
 
     WordIndex& w = x->Words;
     w.Slots = slotArray;
