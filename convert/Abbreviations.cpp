@@ -122,27 +122,18 @@ void AbbreviationList::Load() {
         const size_t n = std::strlen(path);
         if (n >= 3) std::memcpy(path + n - 3, "abr", 3);
     }
-    bool noMemory = false;
-    char* text = ReadWholeFile(path, &noMemory);
-    HeapHandle heap = PlatformProcessHeap();
-    if (noMemory) {
+    const ListFile file = ReadListFile(path);
+    if (file.OutOfMemory) {
         OutOfMemory = true;
         return;
     }
-    if (!text) {
+    if (!file.Text) {
         Entries = const_cast<const char**>(kBuiltIn);
         Count = kBuiltInCount;
     } else {
-        uint32_t count = 0;
-        char** entries = SplitLines(text, &count);
-        if (!entries) {
-            PlatformFree(heap, text);
-            OutOfMemory = true;
-            return;
-        }
-        TextBlock = text;
-        Entries = const_cast<const char**>(entries);
-        Count = count;
+        TextBlock = file.Text;
+        Entries = const_cast<const char**>(file.Lines);
+        Count = file.Count;
     }
     for (uint32_t i = 0; i < Count; ++i) AddRun(Entries[i]);
 }

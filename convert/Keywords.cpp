@@ -551,6 +551,26 @@ char** SplitLines(char* text, uint32_t* count) {
     return lines;
 }
 
+ListFile ReadListFile(const char* path) {
+    ListFile file{nullptr, nullptr, 0, false};
+    bool noMemory = false;
+    char* text = ReadWholeFile(path, &noMemory);
+    if (!text) {
+        file.OutOfMemory = noMemory;
+        return file;
+    }
+    char** lines = SplitLines(text, &file.Count);
+    if (!lines) {
+        PlatformFree(PlatformProcessHeap(), text);
+        file.Count = 0;
+        file.OutOfMemory = true;
+        return file;
+    }
+    file.Text = text;
+    file.Lines = lines;
+    return file;
+}
+
 namespace {
 
 // An entry with its sort key, as the sort moves it.
@@ -631,20 +651,15 @@ void KeywordTable::Load() {
         KeywordFilePath(defaultPath);
         path = defaultPath;
     }
-    bool noMemory = false;
-    char* text = ReadWholeFile(path, &noMemory);
-    if (!text) {
-        OutOfMemory = noMemory;
+    const ListFile file = ReadListFile(path);
+    if (!file.Text) {
+        OutOfMemory = file.OutOfMemory;
         return;
     }
     HeapHandle heap = PlatformProcessHeap();
-    uint32_t count = 0;
-    char** entries = SplitLines(text, &count);
-    if (!entries) {
-        PlatformFree(heap, text);
-        OutOfMemory = true;
-        return;
-    }
+    char* text = file.Text;
+    char** entries = file.Lines;
+    const uint32_t count = file.Count;
     if (count == 0) {
         PlatformFree(heap, entries);
         PlatformFree(heap, text);

@@ -26,6 +26,19 @@ char* ReadWholeFile(const char* path, bool* noMemory);
 // cannot be allocated.
 char** SplitLines(char* text, uint32_t* count);
 
+// A file of one entry a line (the keyword file, the abbreviation list), read
+// by ReadWholeFile and cut by SplitLines. Text and Lines are both set (blocks
+// of the process heap, the caller's) or both null.
+struct ListFile {
+    char* Text;         // the file's text, every line end a NUL
+    char** Lines;       // its lines that are not blank, Count of them
+    uint32_t Count;
+    bool OutOfMemory;   // the file was read, but its text or lines could not be allocated
+};
+// Reads the list file at `path`; Text null and OutOfMemory false when it
+// cannot be opened or read.
+ListFile ReadListFile(const char* path);
+
 struct KeywordIndex;
 struct WordIndex;
 
