@@ -66,17 +66,4 @@ inline bool IsListedWord(const char* word, uint32_t length) {
     return letters != 0 && IsListedCode(code);
 }
 
-// No word yet: the next word is the text's first.
-constexpr uint32_t kNoWord = 0xFFFFFFFFu;
-
-// True when the next word is the first of its line: no word has been written
-// yet, or a line break stands in the output between the end of the last word
-// (`lastWordEnd`) and `writePos`. CR and LF are never part of a pair.
-inline bool AtLineStart(const char* buffer, uint32_t lastWordEnd, uint32_t writePos) {
-    if (lastWordEnd == kNoWord) return true;
-    for (uint32_t i = lastWordEnd; i < writePos; ++i)
-        if (buffer[i] == '\r' || buffer[i] == '\n') return true;
-    return false;
-}
-
 }  // namespace headline

@@ -85,7 +85,10 @@ int CompareTextWithKeyword(const char* text, const char* keyword) {
     return PlatformCompareKeywordText(text, static_cast<int>(bytes), keyword, -1);
 }
 
-char* ReadWholeFile(const char* path, bool* noMemory) {
+// A new process-heap block holding the file's bytes but its NUL bytes, and a
+// NUL behind them; null when the file cannot be read or its block cannot be
+// allocated, and then `noMemory` tells which.
+static char* ReadWholeFile(const char* path, bool* noMemory) {
     uint32_t size = 0;
     char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size, noMemory);
     if (!text) return nullptr;
@@ -527,7 +530,11 @@ void KeywordFilePath(char* out) {
     std::memcpy(out + at, "kwd", 4);
 }
 
-char** SplitLines(char* text, uint32_t* count) {
+// Cuts a text read by ReadWholeFile into lines in place (every CR and LF
+// becomes a NUL) and gives a new process-heap array of its lines that are not
+// blank, `count` of them; null, with the text untouched, when the array
+// cannot be allocated.
+static char** SplitLines(char* text, uint32_t* count) {
     uint64_t breaks = 0;
     for (const char* p = text; *p != '\0'; ++p)
         if (*p == '\r' || *p == '\n') ++breaks;

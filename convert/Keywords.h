@@ -16,19 +16,10 @@ bool IsBlankLine(const char* line);
 int CompareKeywords(const char* a, const char* b);
 // How the text, cut to as many characters as the keyword has, sorts against it.
 int CompareTextWithKeyword(const char* text, const char* keyword);
-// A new process-heap block holding the file's bytes but its NUL bytes, and a
-// NUL behind them; null when the file cannot be read or its block cannot be
-// allocated, and then `noMemory` tells which.
-char* ReadWholeFile(const char* path, bool* noMemory);
-// Cuts a text read by ReadWholeFile into lines in place (every CR and LF
-// becomes a NUL) and gives a new process-heap array of its lines that are not
-// blank, `count` of them; null, with the text untouched, when the array
-// cannot be allocated.
-char** SplitLines(char* text, uint32_t* count);
-
-// A file of one entry a line (the keyword file, the abbreviation list), read
-// by ReadWholeFile and cut by SplitLines. Text and Lines are both set (blocks
-// of the process heap, the caller's) or both null.
+// A file of one entry a line (the keyword file, the abbreviation list): its
+// bytes but its NUL bytes, cut into lines in place (every CR and LF becomes a
+// NUL). Text and Lines are both set (blocks of the process heap, the
+// caller's) or both null.
 struct ListFile {
     char* Text;         // the file's text, every line end a NUL
     char** Lines;       // its lines that are not blank, Count of them
@@ -81,12 +72,6 @@ bool LoadKeywords();
 // twice the bytes it replaces), with its entry and the bytes of the text it replaces. Loads
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
-
-// The exact lookup behind FindKeywordAt, for a text where the word index
-// cannot decide: the entry that the walk over the table gives, unless a
-// letter follows its cut of the text. Needs the table loaded; does not apply
-// the rule against keywords more than twice as long as what they replace.
-bool LookUpKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 
 // How the text, cut to as many characters as entry `entry` of the table has,
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).

@@ -45,10 +45,6 @@ constexpr bool EndsSentence(unsigned code, const ToolOptions& o, const char* at 
     return (code == '.') | (code == ':') | (code == 0x8144u) | (code == 0x8146u);
 }
 
-// Whether the rule depends on what follows the character (EnglishSentences):
-// then a finder that found it asks EndsSentence again with its place.
-constexpr bool SentenceEndsDependOnText(const ToolOptions& o) { return o.EnglishSentences != 0; }
-
 // The code of the character at `p` for EndsSentence.
 inline unsigned CodeAt(const char* p) {
     const auto lead = static_cast<unsigned char>(p[0]);
