@@ -13,19 +13,6 @@ namespace {
 
 using namespace convert_test;
 
-struct Case {
-    std::string Input;
-    const char* Switches;
-    std::string Expected;
-};
-
-void RunTable(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
-        EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
-    }
-}
-
 TEST(ConvertModes, Table) {
     RunTable({
         {"hello world", "/M:U", "HELLO WORLD"},

@@ -208,4 +208,19 @@ inline std::string Disguise(std::mt19937& rng, const std::string& s, double pWid
     return out;
 }
 
+// One row of a conversion table: the input, the switches, what comes out.
+struct Case {
+    std::string Input;
+    const char* Switches;
+    std::string Expected;
+};
+
+// Converts every row and checks its result, each failure traced to its row.
+inline void RunTable(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Switches + std::string(" | ") + c.Input);
+        EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
+    }
+}
+
 }  // namespace convert_test

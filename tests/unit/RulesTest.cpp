@@ -64,7 +64,7 @@ TEST(Rules, EveryCharacterEndsASentenceWhereTheRuleSays) {
 TEST(Rules, LineBreaksEndSentencesWithF) {
     const std::string words = " ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE";
     const std::string lower = " one two three four five six seven eight nine ten eleven twelve";
-    const std::string cases[][3] = {
+    RunTable({
         {"ONE\nTWO\r\nTHREE\rFOUR", "/M:S/F", "One\nTwo\r\nThree\rFour"},
         {"ONE\nTWO\r\nTHREE\rFOUR", "/M:S", "One\ntwo\r\nthree\rfour"},
         {"ONE\nTWO\r\nTHREE\rFOUR", "/M:S/FL", "One\ntwo\r\nthree\rfour"},
@@ -76,8 +76,7 @@ TEST(Rules, LineBreaksEndSentencesWithF) {
         {"ONE\n> quoted\n\nTWO\n> q\nTHREE", "/M:S/N", "One\n> quoted\n\nTwo\n> q\nthree"},
         {"ONE" + words + "\n\n" + "TWO" + words, "/M:S/NL", "One" + lower + "\n\n" + "Two" + lower},
         {"ONE" + words + "\n" + "TWO" + words, "/M:S/NL", "One" + lower + "\n" + "two" + lower},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Convert(c[0], c[1]), c[2]) << c[1] << " | " << c[0];
+    });
 }
 
 // The ASCII word finder takes a run of ASCII letters followed by an ASCII
