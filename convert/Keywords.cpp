@@ -87,8 +87,9 @@ int CompareTextWithKeyword(const char* text, const char* keyword) {
 
 // A new process-heap block holding the file's bytes but its NUL bytes, and a
 // NUL behind them; null when the file cannot be read or its block cannot be
-// allocated, and then `noMemory` tells which.
-static char* ReadWholeFile(const char* path, bool* noMemory) {
+// allocated, and then `noMemory` tells which. `bytes` receives the bytes
+// kept.
+static char* ReadWholeFile(const char* path, bool* noMemory, uint32_t* bytes) {
     uint32_t size = 0;
     char* text = PlatformReadWholeFile(PlatformProcessHeap(), path, &size, noMemory);
     if (!text) return nullptr;
@@ -98,7 +99,9 @@ static char* ReadWholeFile(const char* path, bool* noMemory) {
         for (const char* p = out; p != text + size; ++p)
             if (*p != '\0') *out++ = *p;
         *out = '\0';
+        size = static_cast<uint32_t>(out - text);
     }
+    *bytes = size;
     return text;
 }
 
@@ -143,10 +146,8 @@ struct KeywordIndex {
     uint32_t* RunLast;
     // At each position of Order, the entry's first eight folds, the first in
     // the top byte, zeros behind a shorter fold: the first depths of the
-    // narrowing compare these alone. EntryHead: the same by entry, for the
-    // sort that makes Order.
+    // narrowing compare these alone.
     uint64_t* Head;
-    uint64_t* EntryHead;
     // The entries by character count, ascending within a count: count g
     // holds GroupMembers[GroupStart[g], GroupStart[g + 1]).
     uint32_t GroupCount;
@@ -306,49 +307,131 @@ struct KeywordIndex {
 
 namespace {
 
-// The letters that an entry's fold begins with.
-uint32_t KeyLengthOf(const KeywordIndex* x, uint32_t e) {
-    const uint8_t* fold = x->Folds + x->FoldAt[e];
-    uint32_t n = 0;
-    while (n < x->FoldLength[e] && static_cast<unsigned>(fold[n] - 'a') < 26u) ++n;
-    return n;
+// A 64-bit key and an entry, as the radix sort moves them.
+struct SortPair {
+    uint64_t Key;
+    uint32_t Index;
+};
+
+// Sorts `count` pairs by Key, keeping the order of pairs with equal keys,
+// with room for as many pairs at `scratch`; gives the array that holds the
+// sorted pairs (`pairs` or `scratch`). One pass per byte of the key in which
+// the keys differ, each a counting sort: linear, where a sort by comparisons
+// takes about twenty comparisons per entry at 10,000 entries.
+SortPair* RadixSort(SortPair* pairs, SortPair* scratch, uint32_t count) {
+    uint32_t counts[8][256] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t b = 0; b < 8; ++b) ++counts[b][(pairs[i].Key >> (8 * b)) & 0xFF];
+    SortPair* from = pairs;
+    SortPair* to = scratch;
+    for (uint32_t b = 0; b < 8 && count != 0; ++b) {
+        uint32_t* at = counts[b];
+        if (at[(from[0].Key >> (8 * b)) & 0xFF] == count) continue;   // one value: the order stands
+        uint32_t sum = 0;
+        for (uint32_t v = 0; v < 256; ++v) {
+            const uint32_t n = at[v];
+            at[v] = sum;
+            sum += n;
+        }
+        for (uint32_t i = 0; i < count; ++i) to[at[(from[i].Key >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
 }
+
+// One step down the path of letters that the entries' keys share, as the
+// word index's build walks the entries by fold: a run of letters that the
+// current entry's key begins with.
+struct PathStep {
+    WordIndex::PrefixHasher Hasher;   // fed with the run's letters
+    uint64_t Hash;                    // the run's hash (WordIndex::Hash)
+    uint32_t Start;                   // the first position in Order whose fold begins with the run
+    int32_t Record;                   // the run's record when it is a key, else -1
+    int32_t BestAbove;                // the largest Best of the keys that begin the run, or -1
+    bool OtherAbove;                  // one of those keys has kOtherHere
+};
 
 // Fills the word index of the entries (see WordIndex.h) into the arrays
 // carved for it: records for at most one key per entry.
+//
+// The entries are walked in Order, where the folds that begin with a run of
+// letters lie side by side, so each run is a step of the walk's path from
+// the first such position to the first that leaves it: that is the range of
+// the run's record. The folds equal to a run sort before the folds that go
+// on from it, so the Best and the kOtherHere of a key are complete before
+// any longer key on its path is reached, and pass on down the path as it
+// grows. Each run is hashed once, from the step before it, and each key's
+// record is made once, when its first entry is reached.
 void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint64_t* keyFilter,
                     uint64_t* prefixes) {
     WordIndex& w = x->Words;
+    constexpr uint32_t kMax = WordIndex::kMaxLetters;
+    PathStep path[kMax + 1];
+    path[0] = PathStep{{}, 0, 0, -1, -1, false};
+    uint32_t depth = 0;         // steps on the path
+    uint32_t asPrefix = 0;      // the steps, from the first, already in the prefix filter
+    const uint8_t* pathFold = nullptr;
     uint32_t used = 0;
+    auto leave = [&](uint32_t to, uint32_t pos) {   // the steps below `to` end before pos
+        for (; depth > to; --depth)
+            if (path[depth].Record >= 0) records[path[depth].Record].RangeEnd = pos;
+        asPrefix = std::min(asPrefix, to);
+    };
     for (uint32_t pos = 0; pos < x->Count; ++pos) {
         const uint32_t e = x->Order[pos];
-        const uint32_t length = KeyLengthOf(x, e);
-        const char* fold = reinterpret_cast<const char*>(x->Folds + x->FoldAt[e]);
-        WordIndex::PrefixHasher prefix;
-        for (uint32_t d = 1; d < length && d <= WordIndex::kMaxLetters; ++d) {
-            const uint64_t h = prefix.Add(fold[d - 1]);
+        const uint8_t* fold = x->Folds + x->FoldAt[e];
+        const uint32_t foldLength = x->FoldLength[e];
+        // The letters the fold begins with, counted up to one past kMax.
+        uint32_t length = 0;
+        while (length < foldLength && length <= kMax && static_cast<unsigned>(fold[length] - 'a') < 26u) ++length;
+        const uint32_t steps = std::min(length, kMax);
+        uint32_t shared = 0;
+        const uint32_t common = std::min(steps, depth);
+        while (shared < common && fold[shared] == pathFold[shared]) ++shared;
+        leave(shared, pos);
+        for (; depth < steps; ++depth) {
+            const PathStep& above = path[depth];
+            PathStep& step = path[depth + 1];
+            step.Hasher = above.Hasher;
+            step.Hash = step.Hasher.Add(static_cast<char>(fold[depth]));
+            step.Start = pos;
+            step.Record = -1;
+            step.BestAbove = above.BestAbove;
+            step.OtherAbove = above.OtherAbove;
+            if (above.Record >= 0) {
+                const WordRecord& r = records[above.Record];
+                step.BestAbove = std::max(step.BestAbove, r.Best);
+                step.OtherAbove = step.OtherAbove || (r.Flags & WordRecord::kOtherHere) != 0;
+            }
+        }
+        pathFold = fold;
+        // The runs of letters that a longer key begins with.
+        const uint32_t shorter = length == 0 ? 0 : std::min(length - 1, kMax);
+        for (; asPrefix < shorter; ++asPrefix) {
+            const uint64_t h = path[asPrefix + 1].Hash;
             prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
         }
         if (length == 0) {
-            if (x->FoldLength[e] == 0 && x->Next[e] == kNextOther) w.OtherAtStart = true;
+            if (foldLength == 0 && x->Next[e] == kNextOther) w.OtherAtStart = true;
             continue;
         }
-        if (length > WordIndex::kMaxLetters) continue;
-        const uint64_t h = WordIndex::Hash(fold, length);
-        const WordRecord* found = w.Find(fold, length, h);
-        WordRecord* r = found ? records + (found - records) : nullptr;
-        if (!r) {
+        if (length > kMax) continue;
+        PathStep& key = path[length];
+        if (key.Record < 0) {
+            const uint64_t h = key.Hash;
             uint32_t slot = WordIndex::FirstSlot(h, w.SlotMask);
             while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
-            r = &records[used];
-            *r = WordRecord{-1, -1, 0, e, 0, 0, -1, 0, 0, static_cast<uint8_t>(length), 0};
+            key.Record = static_cast<int32_t>(used);
+            records[used] = WordRecord{-1, -1, 0, e, 0, 0, key.BestAbove, key.Start, 0, static_cast<uint8_t>(length),
+                                       key.OtherAbove ? WordRecord::kOtherOnPath : uint8_t{0}};
             slots[2 * slot] = WordIndex::Tag(h);
             slots[2 * slot + 1] = ++used;
             keyFilter[h >> w.KeyShift] |= WordIndex::FilterBits(h);
         }
+        WordRecord* r = &records[key.Record];
         const auto entry = static_cast<int32_t>(e);
-        if (x->FoldLength[e] > length) {
-            r->NonLetters |= NonLetterBit(static_cast<unsigned char>(fold[length]));
+        if (foldLength > length) {
+            r->NonLetters |= NonLetterBit(fold[length]);
             if (r->FirstLonger < 0 || entry < r->FirstLonger) r->FirstLonger = entry;
         } else if (x->Next[e] == kNextEnd) {
             r->Best = std::max(r->Best, entry);
@@ -361,82 +444,78 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
             w.OtherLengths |= uint64_t{1} << (length - 1);
         }
     }
-    for (uint32_t i = 0; i < used; ++i) {
-        WordRecord& r = records[i];
-        const char* key = reinterpret_cast<const char*>(x->Folds + x->FoldAt[r.KeyEntry]);
-        if (w.OtherLengths != 0 && w.OtherBefore(key, r.KeyLength)) r.Flags |= WordRecord::kOtherOnPath;
-        w.FoldRange(key, r.KeyLength, &r.RangeAt, &r.RangeEnd);
-        WordIndex::PrefixHasher prefix;
-        for (uint32_t d = 1; d < r.KeyLength; ++d) {
-            const WordRecord* shorter = w.Find(key, d, prefix.Add(key[d - 1]));
-            if (shorter && shorter->Best > r.BestBefore) r.BestBefore = shorter->Best;
-        }
-    }
+    leave(0, x->Count);
 }
 
 // The entries by character count, ascending within each count: the groups
 // the search per count walks.
-void GroupByCharCount(KeywordIndex* x, uint32_t count) {
-    uint32_t* members = x->GroupMembers;
-    std::sort(members, members + count, [x](uint32_t a, uint32_t b) {
-        return x->Chars[a] != x->Chars[b] ? x->Chars[a] < x->Chars[b] : a < b;
-    });
+void GroupByCharCount(KeywordIndex* x, SortPair* pairs, SortPair* scratch) {
+    const uint32_t count = x->Count;
+    for (uint32_t e = 0; e < count; ++e) pairs[e] = SortPair{x->Chars[e], e};
+    const SortPair* sorted = RadixSort(pairs, scratch, count);
     x->GroupCount = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (i == 0 || x->Chars[members[i]] != x->Chars[members[i - 1]]) x->GroupStart[x->GroupCount++] = i;
+    for (uint32_t i = 0; i < count; ++i) {
+        x->GroupMembers[i] = sorted[i].Index;
+        if (i == 0 || sorted[i].Key != sorted[i - 1].Key) x->GroupStart[x->GroupCount++] = i;
+    }
     x->GroupStart[x->GroupCount] = count;
 }
 
 // The entries by fold, then by what follows it, then by place, with each
-// entry's first eight folded bytes as one number and the last entry of each
-// run of equal folds.
-void OrderByFold(KeywordIndex* x, uint32_t count) {
+// position's first eight folded bytes as one number and the last entry of
+// each run of equal folds. The radix sort orders by place, then by what
+// follows, then by those eight bytes; folds that share their first eight
+// bytes are ordered by the rest of the fold where they are that long.
+void OrderByFold(KeywordIndex* x, SortPair* pairs, SortPair* scratch) {
+    const uint32_t count = x->Count;
     auto compareFolds = [x](uint32_t a, uint32_t b) {
         const uint32_t la = x->FoldLength[a], lb = x->FoldLength[b];
         const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
         return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
     };
-    for (uint32_t e = 0; e < count; ++e) {
+    for (uint32_t e = 0; e < count; ++e) pairs[e] = SortPair{x->Next[e], e};
+    SortPair* byNext = RadixSort(pairs, scratch, count);
+    // Folds hold no zero byte, so two heads that differ order their folds
+    // as the folds themselves do, and equal heads of folds shorter than
+    // eight bytes are equal folds.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t e = byNext[i].Index;
         uint64_t head = 0;
         for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
             head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
-        x->EntryHead[e] = head;
+        byNext[i].Key = head;
     }
-    // Folds hold no zero byte, so two heads that differ order their folds
-    // as the folds themselves do.
-    std::sort(x->Order, x->Order + count, [&](uint32_t a, uint32_t b) {
-        if (x->EntryHead[a] != x->EntryHead[b]) return x->EntryHead[a] < x->EntryHead[b];
-        const int d = compareFolds(a, b);
-        if (d != 0) return d < 0;
-        if (x->Next[a] != x->Next[b]) return x->Next[a] < x->Next[b];
-        return a < b;
-    });
-    for (uint32_t i = 0; i < count; ++i) x->Head[i] = x->EntryHead[x->Order[i]];
+    SortPair* sorted = RadixSort(byNext, byNext == pairs ? scratch : pairs, count);
+    for (uint32_t a = 0, b; a < count; a = b) {
+        for (b = a + 1; b < count && sorted[b].Key == sorted[a].Key;) ++b;
+        if (b - a < 2 || x->FoldLength[sorted[a].Index] < 8) continue;
+        std::sort(sorted + a, sorted + b, [&](const SortPair& p, const SortPair& q) {
+            const int d = compareFolds(p.Index, q.Index);
+            if (d != 0) return d < 0;
+            if (x->Next[p.Index] != x->Next[q.Index]) return x->Next[p.Index] < x->Next[q.Index];
+            return p.Index < q.Index;
+        });
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        x->Order[i] = sorted[i].Index;
+        x->Head[i] = sorted[i].Key;
+    }
     for (uint32_t i = count; i-- > 0;) {
-        const bool sameAsNext = i + 1 < count && compareFolds(x->Order[i], x->Order[i + 1]) == 0 &&
-                                x->Next[x->Order[i]] == x->Next[x->Order[i + 1]];
-        x->RunLast[i] = sameAsNext ? x->RunLast[i + 1] : x->Order[i];
+        const uint32_t e = x->Order[i];
+        bool sameAsNext = false;
+        if (i + 1 < count && x->Head[i] == x->Head[i + 1] && x->Next[e] == x->Next[x->Order[i + 1]])
+            sameAsNext = x->FoldLength[e] < 8 || compareFolds(e, x->Order[i + 1]) == 0;
+        x->RunLast[i] = sameAsNext ? x->RunLast[i + 1] : e;
     }
 }
 
 // Builds the index of the sorted entries in one block; null when it cannot
-// be allocated.
-KeywordIndex* BuildIndex(char** entries, uint32_t count) {
-    // The plain prefix of every entry and the runs of letters that keys
-    // begin with.
-    uint64_t plainTotal = 0, prefixes = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
-        uint32_t width, n = 0, letters = 0;
-        unsigned c;
-        while (n < kMaxPlain && (c = FoldPlain(p, &width)) != 0) {
-            if (letters == n && c - 'a' < 26u) ++letters;
-            p += width;
-            ++n;
-        }
-        plainTotal += n;
-        prefixes += letters > WordIndex::kMaxLetters ? WordIndex::kMaxLetters : letters;
-    }
+// be allocated. `textBytes` bounds the bytes of all entries together.
+KeywordIndex* BuildIndex(char** entries, uint32_t count, uint64_t textBytes) {
+    // Room for the plain prefixes and for the runs of letters that keys
+    // begin with: no more than the entries' bytes.
+    const uint64_t foldRoom = std::min<uint64_t>(textBytes, uint64_t{kMaxPlain} * count);
+    const uint64_t prefixes = std::min<uint64_t>(textBytes, uint64_t{WordIndex::kMaxLetters} * count);
     uint64_t slots = 16;
     while (slots < 2 * uint64_t{count}) slots *= 2;
     // The filters: at least eight bits per key and per prefix, at least two
@@ -444,8 +523,11 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     uint32_t keyLog2 = 1, prefixLog2 = 1;
     while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
     while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
-    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 16 +
-                          Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(plainTotal) +
+    // The records' room serves the sorts as scratch before the records are
+    // made.
+    static_assert(sizeof(WordRecord) >= 2 * sizeof(SortPair), "the sorts' pairs fit in the records' room");
+    const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 8 +
+                          Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(foldRoom) +
                           Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
                           (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
     if (size > 0xFFFFFFF0u) return nullptr;
@@ -462,20 +544,22 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
     x->Order = c.Take<uint32_t>(count);
     x->RunLast = c.Take<uint32_t>(count);
     x->Head = c.Take<uint64_t>(count);
-    x->EntryHead = c.Take<uint64_t>(count);
     x->GroupMembers = c.Take<uint32_t>(count);
     x->GroupStart = c.Take<uint32_t>(uint64_t{count} + 1);
     x->FoldLength = c.Take<uint8_t>(count);
     x->Next = c.Take<uint8_t>(count);
-    x->Folds = c.Take<uint8_t>(plainTotal);
+    x->Folds = c.Take<uint8_t>(foldRoom);
     auto* records = c.Take<WordRecord>(count);
     auto* slotArray = c.Take<uint32_t>(slots * 2);
     auto* keyFilter = c.Take<uint64_t>(uint64_t{1} << keyLog2);
     auto* prefixArray = c.Take<uint64_t>(uint64_t{1} << prefixLog2);
 
+    // One walk over each entry: its plain prefix folded, the kind of what
+    // follows it, its characters and its bytes.
     uint32_t offset = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const auto* p = reinterpret_cast<const unsigned char*>(entries[i]);
+        const auto* start = reinterpret_cast<const unsigned char*>(entries[i]);
+        const unsigned char* p = start;
         uint32_t width, n = 0;
         unsigned folded;
         x->FoldAt[i] = offset;
@@ -488,14 +572,14 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count) {
         unsigned next;
         const NextKind kind = NextKindAt(p, &next);
         x->Next[i] = kind == kNextPlain ? kNextOther : kind;   // plain only behind the cut
-        x->Chars[i] = CountChars(entries[i]);
-        x->Bytes[i] = static_cast<uint32_t>(std::strlen(entries[i]));
-        x->Order[i] = i;
-        x->GroupMembers[i] = i;
+        for (; *p != 0; ++n) p += IsDoubleBytePair(reinterpret_cast<const char*>(p)) ? 2 : 1;
+        x->Chars[i] = n;
+        x->Bytes[i] = static_cast<uint32_t>(p - start);
     }
 
-    GroupByCharCount(x, count);
-    OrderByFold(x, count);
+    auto* pairs = reinterpret_cast<SortPair*>(records);
+    GroupByCharCount(x, pairs, pairs + count);
+    OrderByFold(x, pairs, pairs + count);
 
     WordIndex& w = x->Words;
     w.Slots = slotArray;
@@ -530,14 +614,13 @@ void KeywordFilePath(char* out) {
     std::memcpy(out + at, "kwd", 4);
 }
 
-// Cuts a text read by ReadWholeFile into lines in place (every CR and LF
-// becomes a NUL) and gives a new process-heap array of its lines that are not
-// blank, `count` of them; null, with the text untouched, when the array
-// cannot be allocated.
-static char** SplitLines(char* text, uint32_t* count) {
+// Cuts a text of `bytes` bytes read by ReadWholeFile into lines in place
+// (every CR and LF becomes a NUL) and gives a new process-heap array of its
+// lines that are not blank, `count` of them; null, with the text untouched,
+// when the array cannot be allocated.
+static char** SplitLines(char* text, uint32_t bytes, uint32_t* count) {
     uint64_t breaks = 0;
-    for (const char* p = text; *p != '\0'; ++p)
-        if (*p == '\r' || *p == '\n') ++breaks;
+    for (uint32_t i = 0; i < bytes; ++i) breaks += text[i] == '\r' || text[i] == '\n';
     const uint64_t arrayBytes = (breaks + 1) * sizeof(char*);
     char** lines = arrayBytes <= 0xFFFFFFF0u
                        ? static_cast<char**>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(arrayBytes)))
@@ -559,14 +642,15 @@ static char** SplitLines(char* text, uint32_t* count) {
 }
 
 ListFile ReadListFile(const char* path) {
-    ListFile file{nullptr, nullptr, 0, false};
+    ListFile file{nullptr, nullptr, 0, 0, false};
     bool noMemory = false;
-    char* text = ReadWholeFile(path, &noMemory);
+    uint32_t bytes = 0;
+    char* text = ReadWholeFile(path, &noMemory, &bytes);
     if (!text) {
         file.OutOfMemory = noMemory;
         return file;
     }
-    char** lines = SplitLines(text, &file.Count);
+    char** lines = SplitLines(text, bytes, &file.Count);
     if (!lines) {
         PlatformFree(PlatformProcessHeap(), text);
         file.Count = 0;
@@ -575,16 +659,17 @@ ListFile ReadListFile(const char* path) {
     }
     file.Text = text;
     file.Lines = lines;
+    file.Bytes = bytes;
     return file;
 }
 
 namespace {
 
-// An entry with its sort key, as the sort moves it.
+// An entry with its sort key.
 struct KeyedEntry {
-    uint64_t Head;   // the key's first eight bytes, the first in the top byte, zeros behind
     const unsigned char* Key;
     uint32_t KeyLength;
+    uint64_t Head;   // the key's first eight bytes, the first in the top byte, zeros behind
     char* Entry;
 };
 
@@ -595,28 +680,39 @@ struct KeyedEntry {
 constexpr uint64_t kKeyBytesPerByte = 6;
 constexpr uint64_t kKeyBytesPerEntry = 16;
 
-// Sorts the entries by CompareKeywords. The sort keys are made once per
-// entry and sorted by memcmp, which gives the order of the comparison at a
-// fraction of its cost (10,000 entries: the comparison's sort takes most of
-// the load); one comparison per neighbour checks the result, and where keys
-// and comparison could disagree, or no room is left for the keys, the
-// comparison sorts. Where the keys agree with the comparison, std::sort
-// sees the same answers on the same array either way, so the two give the
-// same order, equal entries included.
-void SortEntries(char** entries, uint32_t count) {
+// Heads that differ order their keys as the keys do (a zero behind a
+// shorter key stands where the longer one has a byte at least as large).
+bool KeyBefore(const KeyedEntry& a, const KeyedEntry& b) {
+    if (a.Head != b.Head) return a.Head < b.Head;
+    const int d = std::memcmp(a.Key, b.Key, std::min(a.KeyLength, b.KeyLength));
+    return d != 0 ? d < 0 : a.KeyLength < b.KeyLength;
+}
+
+// Sorts the entries (`textBytes` bytes together at most) by CompareKeywords.
+// The sort keys are made once per entry and sorted by their first eight
+// bytes, then by memcmp where those are equal, which gives the order of the
+// comparison at a fraction of its cost; one comparison per neighbour checks
+// the result. Where keys and comparison could disagree, or no room is left
+// for the keys, the comparison sorts. Where no two entries compare equal
+// the sorted order is the one order there is; where some do, std::sort
+// sorts the keys, which gives the comparison's own std::sort order, equal
+// entries included: it sees the same answers on the same array.
+void SortEntries(char** entries, uint32_t count, uint64_t textBytes) {
     auto byComparison = [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; };
     HeapHandle heap = PlatformProcessHeap();
-    uint64_t bytes = 0;
-    for (uint32_t i = 0; i < count; ++i) bytes += std::strlen(entries[i]);
-    const uint64_t keyRoom = bytes * kKeyBytesPerByte + uint64_t{count} * kKeyBytesPerEntry;
-    const uint64_t size = Rounded(uint64_t{count} * sizeof(KeyedEntry)) + keyRoom;
+    const uint64_t keyRoom = textBytes * kKeyBytesPerByte + uint64_t{count} * kKeyBytesPerEntry;
+    const uint64_t size =
+        Rounded(uint64_t{count} * sizeof(KeyedEntry)) + 2 * Rounded(uint64_t{count} * sizeof(SortPair)) + keyRoom;
     char* block = size <= 0xFFFFFFF0u ? static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(size))) : nullptr;
     if (!block) {
         std::sort(entries, entries + count, byComparison);
         return;
     }
-    auto* keyed = reinterpret_cast<KeyedEntry*>(block);
-    auto* keys = reinterpret_cast<unsigned char*>(block + Rounded(uint64_t{count} * sizeof(KeyedEntry)));
+    Carver c{block};
+    auto* keyed = c.Take<KeyedEntry>(count);
+    auto* pairs = c.Take<SortPair>(count);
+    auto* scratch = c.Take<SortPair>(count);
+    auto* keys = c.Take<unsigned char>(keyRoom);
     uint64_t used = 0;
     bool made = true;
     for (uint32_t i = 0; i < count && made; ++i) {
@@ -624,27 +720,41 @@ void SortEntries(char** entries, uint32_t count) {
         const uint32_t n = PlatformKeywordSortKey(entries[i], -1, keys + used, static_cast<uint32_t>(room));
         uint64_t head = 0;
         for (uint32_t k = 0; k < 8 && k < n; ++k) head |= uint64_t{keys[used + k]} << (56 - 8 * k);
-        keyed[i] = KeyedEntry{head, keys + used, n, entries[i]};
+        keyed[i] = KeyedEntry{keys + used, n, head, entries[i]};
+        pairs[i] = SortPair{head, i};
         used += n;
         made = n != 0;
     }
-    // Heads that differ order their keys as the keys do (a zero behind a
-    // shorter key stands where the longer one has a byte at least as large).
-    auto byKey = [](const KeyedEntry& a, const KeyedEntry& b) {
-        if (a.Head != b.Head) return a.Head < b.Head;
-        const int d = std::memcmp(a.Key, b.Key, std::min(a.KeyLength, b.KeyLength));
-        return d != 0 ? d < 0 : a.KeyLength < b.KeyLength;
-    };
-    if (made) std::sort(keyed, keyed + count, byKey);
-    for (uint32_t i = 1; i < count && made; ++i) {
-        const int r = CompareKeywords(keyed[i - 1].Entry, keyed[i].Entry);
-        made = r <= 0 && byKey(keyed[i - 1], keyed[i]) == (r < 0);
-    }
+    // The neighbours in key order against the comparison.
+    bool agree = made;
     if (made) {
-        for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[i].Entry;
-    } else {
-        std::sort(entries, entries + count, byComparison);
+        SortPair* sorted = RadixSort(pairs, scratch, count);
+        for (uint32_t a = 0, b; a < count; a = b) {
+            for (b = a + 1; b < count && sorted[b].Key == sorted[a].Key;) ++b;
+            if (b - a > 1)
+                std::sort(sorted + a, sorted + b,
+                          [keyed](const SortPair& p, const SortPair& q) { return KeyBefore(keyed[p.Index], keyed[q.Index]); });
+        }
+        bool distinct = true;
+        for (uint32_t i = 1; i < count && distinct; ++i)
+            distinct = KeyBefore(keyed[sorted[i - 1].Index], keyed[sorted[i].Index]);
+        if (distinct) {
+            for (uint32_t i = 1; i < count && agree; ++i)
+                agree = CompareKeywords(keyed[sorted[i - 1].Index].Entry, keyed[sorted[i].Index].Entry) < 0;
+            if (agree)
+                for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[sorted[i].Index].Entry;
+        } else {
+            std::sort(keyed, keyed + count, KeyBefore);
+            agree = true;
+            for (uint32_t i = 1; i < count && agree; ++i) {
+                const int r = CompareKeywords(keyed[i - 1].Entry, keyed[i].Entry);
+                agree = r <= 0 && KeyBefore(keyed[i - 1], keyed[i]) == (r < 0);
+            }
+            if (agree)
+                for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[i].Entry;
+        }
     }
+    if (!agree) std::sort(entries, entries + count, byComparison);
     PlatformFree(heap, block);
 }
 
@@ -672,11 +782,11 @@ void KeywordTable::Load() {
         PlatformFree(heap, text);
         return;
     }
-    SortEntries(entries, count);
+    SortEntries(entries, count, file.Bytes);
     TextBlock = text;
     Entries = entries;
     EntryCount = count;
-    Index = BuildIndex(entries, count);
+    Index = BuildIndex(entries, count, file.Bytes);
     if (Index) {
         Words = &Index->Words;
     } else {

@@ -24,6 +24,7 @@ struct ListFile {
     char* Text;         // the file's text, every line end a NUL
     char** Lines;       // its lines that are not blank, Count of them
     uint32_t Count;
+    uint32_t Bytes;     // the text's bytes, its line ends included
     bool OutOfMemory;   // the file was read, but its text or lines could not be allocated
 };
 // Reads the list file at `path`; Text null and OutOfMemory false when it
