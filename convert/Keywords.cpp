@@ -320,8 +320,17 @@ struct SortPair {
 // takes about twenty comparisons per entry at 10,000 entries.
 SortPair* RadixSort(SortPair* pairs, SortPair* scratch, uint32_t count) {
     uint32_t counts[8][256] = {};
-    for (uint32_t i = 0; i < count; ++i)
-        for (uint32_t b = 0; b < 8; ++b) ++counts[b][(pairs[i].Key >> (8 * b)) & 0xFF];
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto low = static_cast<uint32_t>(pairs[i].Key), high = static_cast<uint32_t>(pairs[i].Key >> 32);
+        ++counts[0][low & 0xFF];
+        ++counts[1][(low >> 8) & 0xFF];
+        ++counts[2][(low >> 16) & 0xFF];
+        ++counts[3][low >> 24];
+        ++counts[4][high & 0xFF];
+        ++counts[5][(high >> 8) & 0xFF];
+        ++counts[6][(high >> 16) & 0xFF];
+        ++counts[7][high >> 24];
+    }
     SortPair* from = pairs;
     SortPair* to = scratch;
     for (uint32_t b = 0; b < 8 && count != 0; ++b) {
@@ -381,13 +390,14 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const uint32_t e = x->Order[pos];
         const uint8_t* fold = x->Folds + x->FoldAt[e];
         const uint32_t foldLength = x->FoldLength[e];
-        // The letters the fold begins with, counted up to one past kMax.
+        // The letters the fold begins with, counted up to one past kMax,
+        // and those it shares with the path.
         uint32_t length = 0;
         while (length < foldLength && length <= kMax && static_cast<unsigned>(fold[length] - 'a') < 26u) ++length;
         const uint32_t steps = std::min(length, kMax);
         uint32_t shared = 0;
-        const uint32_t common = std::min(steps, depth);
-        while (shared < common && fold[shared] == pathFold[shared]) ++shared;
+        for (const uint32_t common = std::min(steps, depth); shared < common && fold[shared] == pathFold[shared];)
+            ++shared;
         leave(shared, pos);
         for (; depth < steps; ++depth) {
             const PathStep& above = path[depth];
@@ -406,8 +416,7 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         }
         pathFold = fold;
         // The runs of letters that a longer key begins with.
-        const uint32_t shorter = length == 0 ? 0 : std::min(length - 1, kMax);
-        for (; asPrefix < shorter; ++asPrefix) {
+        for (const uint32_t end = length == 0 ? 0 : std::min(length - 1, kMax); asPrefix < end; ++asPrefix) {
             const uint64_t h = path[asPrefix + 1].Hash;
             prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
         }
@@ -509,29 +518,32 @@ void OrderByFold(KeywordIndex* x, SortPair* pairs, SortPair* scratch) {
     }
 }
 
-// Builds the index of the sorted entries in one block; null when it cannot
+// The log2 of the 64-bit words of a filter with at least eight bits per
+// member and at least two words.
+uint32_t FilterLog2(uint64_t members) {
+    uint32_t log2 = 1;
+    while (log2 < 31 && (uint64_t{64} << log2) < 8 * members) ++log2;
+    return log2;
+}
+
+// Builds the index of the sorted entries in two blocks, the prefix filter
+// the second (sized once the entries are folded); null when either cannot
 // be allocated. `textBytes` bounds the bytes of all entries together.
 KeywordIndex* BuildIndex(char** entries, uint32_t count, uint64_t textBytes) {
-    // Room for the plain prefixes and for the runs of letters that keys
-    // begin with: no more than the entries' bytes.
+    // Room for the plain prefixes: no more than the entries' bytes.
     const uint64_t foldRoom = std::min<uint64_t>(textBytes, uint64_t{kMaxPlain} * count);
-    const uint64_t prefixes = std::min<uint64_t>(textBytes, uint64_t{WordIndex::kMaxLetters} * count);
     uint64_t slots = 16;
     while (slots < 2 * uint64_t{count}) slots *= 2;
-    // The filters: at least eight bits per key and per prefix, at least two
-    // words each.
-    uint32_t keyLog2 = 1, prefixLog2 = 1;
-    while (keyLog2 < 31 && (uint64_t{64} << keyLog2) < 8 * uint64_t{count}) ++keyLog2;
-    while (prefixLog2 < 31 && (uint64_t{64} << prefixLog2) < 8 * prefixes) ++prefixLog2;
+    const uint32_t keyLog2 = FilterLog2(count);
     // The records' room serves the sorts as scratch before the records are
     // made.
     static_assert(sizeof(WordRecord) >= 2 * sizeof(SortPair), "the sorts' pairs fit in the records' room");
     const uint64_t size = Rounded(sizeof(KeywordIndex)) + Rounded(uint64_t{count} * 4) * 6 + uint64_t{count} * 8 +
                           Rounded((uint64_t{count} + 1) * 4) + Rounded(count) * 2 + Rounded(foldRoom) +
-                          Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 +
-                          (uint64_t{8} << keyLog2) + (uint64_t{8} << prefixLog2);
+                          Rounded(uint64_t{count} * sizeof(WordRecord)) + slots * 8 + (uint64_t{8} << keyLog2);
+    HeapHandle heap = PlatformProcessHeap();
     if (size > 0xFFFFFFF0u) return nullptr;
-    char* block = static_cast<char*>(PlatformAlloc(PlatformProcessHeap(), static_cast<uint32_t>(size)));
+    char* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(size)));
     if (!block) return nullptr;
 
     Carver c{block};
@@ -552,22 +564,25 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, uint64_t textBytes) {
     auto* records = c.Take<WordRecord>(count);
     auto* slotArray = c.Take<uint32_t>(slots * 2);
     auto* keyFilter = c.Take<uint64_t>(uint64_t{1} << keyLog2);
-    auto* prefixArray = c.Take<uint64_t>(uint64_t{1} << prefixLog2);
 
     // One walk over each entry: its plain prefix folded, the kind of what
-    // follows it, its characters and its bytes.
+    // follows it, its characters and its bytes; and the runs of letters
+    // that keys begin with, for the prefix filter's size.
     uint32_t offset = 0;
+    uint64_t prefixes = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* start = reinterpret_cast<const unsigned char*>(entries[i]);
         const unsigned char* p = start;
-        uint32_t width, n = 0;
+        uint32_t width, n = 0, letters = 0;
         unsigned folded;
         x->FoldAt[i] = offset;
         while (n < kMaxPlain && (folded = FoldPlain(p, &width)) != 0) {
             x->Folds[offset++] = static_cast<uint8_t>(folded);
+            if (letters == n && folded - 'a' < 26u) ++letters;
             p += width;
             ++n;
         }
+        prefixes += std::min(letters, WordIndex::kMaxLetters);
         x->FoldLength[i] = static_cast<uint8_t>(n);
         unsigned next;
         const NextKind kind = NextKindAt(p, &next);
@@ -580,6 +595,16 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, uint64_t textBytes) {
     auto* pairs = reinterpret_cast<SortPair*>(records);
     GroupByCharCount(x, pairs, pairs + count);
     OrderByFold(x, pairs, pairs + count);
+
+    const uint32_t prefixLog2 = FilterLog2(prefixes);
+    const uint64_t prefixBytes = uint64_t{8} << prefixLog2;
+    auto* prefixArray = prefixBytes <= 0xFFFFFFF0u
+                            ? static_cast<uint64_t*>(PlatformAlloc(heap, static_cast<uint32_t>(prefixBytes)))
+                            : nullptr;
+    if (!prefixArray) {
+        PlatformFree(heap, block);
+        return nullptr;
+    }
 
     WordIndex& w = x->Words;
     w.Slots = slotArray;
@@ -669,7 +694,8 @@ namespace {
 struct KeyedEntry {
     const unsigned char* Key;
     uint32_t KeyLength;
-    uint64_t Head;   // the key's first eight bytes, the first in the top byte, zeros behind
+    uint32_t Bytes;   // the entry's
+    uint64_t Head;    // the key's first eight bytes, the first in the top byte, zeros behind
     char* Entry;
 };
 
@@ -688,21 +714,32 @@ bool KeyBefore(const KeyedEntry& a, const KeyedEntry& b) {
     return d != 0 ? d < 0 : a.KeyLength < b.KeyLength;
 }
 
+// True when the entries, with their bytes, lie in the comparison's order
+// with no two equal.
+bool StrictlyAscending(char* const* entries, const uint32_t* bytes, uint32_t count) {
+    for (uint32_t i = 1; i < count; ++i)
+        if (PlatformCompareKeywordText(entries[i - 1], static_cast<int>(bytes[i - 1]), entries[i],
+                                       static_cast<int>(bytes[i])) >= 0)
+            return false;
+    return true;
+}
+
 // Sorts the entries (`textBytes` bytes together at most) by CompareKeywords.
 // The sort keys are made once per entry and sorted by their first eight
 // bytes, then by memcmp where those are equal, which gives the order of the
 // comparison at a fraction of its cost; one comparison per neighbour checks
 // the result. Where keys and comparison could disagree, or no room is left
-// for the keys, the comparison sorts. Where no two entries compare equal
-// the sorted order is the one order there is; where some do, std::sort
-// sorts the keys, which gives the comparison's own std::sort order, equal
-// entries included: it sees the same answers on the same array.
+// for the keys, the comparison sorts. Where no two keys are equal and the
+// check finds no two entries equal, the sorted order is the one order there
+// is; where two keys are equal, std::sort sorts the keys, which gives the
+// comparison's own std::sort order, equal entries included: it sees the
+// same answers on the same array.
 void SortEntries(char** entries, uint32_t count, uint64_t textBytes) {
     auto byComparison = [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; };
     HeapHandle heap = PlatformProcessHeap();
     const uint64_t keyRoom = textBytes * kKeyBytesPerByte + uint64_t{count} * kKeyBytesPerEntry;
-    const uint64_t size =
-        Rounded(uint64_t{count} * sizeof(KeyedEntry)) + 2 * Rounded(uint64_t{count} * sizeof(SortPair)) + keyRoom;
+    const uint64_t size = Rounded(uint64_t{count} * sizeof(KeyedEntry)) +
+                          2 * Rounded(uint64_t{count} * sizeof(SortPair)) + Rounded(uint64_t{count} * 4) + keyRoom;
     char* block = size <= 0xFFFFFFF0u ? static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(size))) : nullptr;
     if (!block) {
         std::sort(entries, entries + count, byComparison);
@@ -712,40 +749,45 @@ void SortEntries(char** entries, uint32_t count, uint64_t textBytes) {
     auto* keyed = c.Take<KeyedEntry>(count);
     auto* pairs = c.Take<SortPair>(count);
     auto* scratch = c.Take<SortPair>(count);
+    auto* bytes = c.Take<uint32_t>(count);
     auto* keys = c.Take<unsigned char>(keyRoom);
     uint64_t used = 0;
     bool made = true;
     for (uint32_t i = 0; i < count && made; ++i) {
         const uint64_t room = std::min<uint64_t>(keyRoom - used, 0x7FFFFFFF);
-        const uint32_t n = PlatformKeywordSortKey(entries[i], -1, keys + used, static_cast<uint32_t>(room));
+        const auto length = static_cast<uint32_t>(std::strlen(entries[i]));
+        const uint32_t n = length <= 0x7FFFFFFF ? PlatformKeywordSortKey(entries[i], static_cast<int>(length),
+                                                                         keys + used, static_cast<uint32_t>(room))
+                                                : 0;
         uint64_t head = 0;
         for (uint32_t k = 0; k < 8 && k < n; ++k) head |= uint64_t{keys[used + k]} << (56 - 8 * k);
-        keyed[i] = KeyedEntry{keys + used, n, head, entries[i]};
+        keyed[i] = KeyedEntry{keys + used, n, length, head, entries[i]};
         pairs[i] = SortPair{head, i};
         used += n;
         made = n != 0;
     }
-    // The neighbours in key order against the comparison.
     bool agree = made;
     if (made) {
         SortPair* sorted = RadixSort(pairs, scratch, count);
+        bool distinct = true;
         for (uint32_t a = 0, b; a < count; a = b) {
             for (b = a + 1; b < count && sorted[b].Key == sorted[a].Key;) ++b;
-            if (b - a > 1)
-                std::sort(sorted + a, sorted + b,
-                          [keyed](const SortPair& p, const SortPair& q) { return KeyBefore(keyed[p.Index], keyed[q.Index]); });
+            if (b - a < 2) continue;
+            std::sort(sorted + a, sorted + b,
+                      [keyed](const SortPair& p, const SortPair& q) { return KeyBefore(keyed[p.Index], keyed[q.Index]); });
+            for (uint32_t i = a + 1; i < b && distinct; ++i)
+                distinct = KeyBefore(keyed[sorted[i - 1].Index], keyed[sorted[i].Index]);
         }
-        bool distinct = true;
-        for (uint32_t i = 1; i < count && distinct; ++i)
-            distinct = KeyBefore(keyed[sorted[i - 1].Index], keyed[sorted[i].Index]);
         if (distinct) {
-            for (uint32_t i = 1; i < count && agree; ++i)
-                agree = CompareKeywords(keyed[sorted[i - 1].Index].Entry, keyed[sorted[i].Index].Entry) < 0;
-            if (agree)
-                for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[sorted[i].Index].Entry;
+            for (uint32_t i = 0; i < count; ++i) {
+                entries[i] = keyed[sorted[i].Index].Entry;
+                bytes[i] = keyed[sorted[i].Index].Bytes;
+            }
+            agree = StrictlyAscending(entries, bytes, count);
+            if (!agree)
+                for (uint32_t i = 0; i < count; ++i) entries[i] = keyed[i].Entry;
         } else {
             std::sort(keyed, keyed + count, KeyBefore);
-            agree = true;
             for (uint32_t i = 1; i < count && agree; ++i) {
                 const int r = CompareKeywords(keyed[i - 1].Entry, keyed[i].Entry);
                 agree = r <= 0 && KeyBefore(keyed[i - 1], keyed[i]) == (r < 0);
@@ -796,7 +838,10 @@ void KeywordTable::Load() {
 
 void KeywordTable::Release() {
     HeapHandle heap = PlatformProcessHeap();
-    if (Index) PlatformFree(heap, Index);   // the index is the start of its block
+    if (Index) {
+        PlatformFree(heap, const_cast<uint64_t*>(Index->Words.Prefixes));
+        PlatformFree(heap, Index);   // the index is the start of its block
+    }
     if (Entries) PlatformFree(heap, Entries);
     if (TextBlock) PlatformFree(heap, TextBlock);
     *this = KeywordTable{};

@@ -441,6 +441,12 @@ uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, u
     uint32_t n = 0;
     while (left > 0) {
         if (size - n < 2) return 0;
+        if (p[0] < 0x80) {   // ASCII, most of a keyword file: its fold is its one byte
+            out[n++] = static_cast<unsigned char>(FoldLatin(p[0]));
+            ++p;
+            --left;
+            continue;
+        }
         unsigned code;
         const size_t used = FoldChar(p, left, &code);
         if (code >= 0x100) out[n++] = static_cast<unsigned char>(code >> 8);
