@@ -147,9 +147,10 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
     KeywordFile file("Data\nNew York\n");
     struct Case {
         int FailingAllocation;   // 1: the text's growth, 2: the file's block, 3: the lines,
-                                 // 4: the sort keys (the comparison sorts), 5: the index
+                                 // 4: the sort keys (the comparison sorts), 5: the index,
+                                 // 6: the index's prefix filter
         bool Converted;
-    } cases[] = {{2, false}, {3, false}, {4, true}, {5, false}, {0, true}};
+    } cases[] = {{2, false}, {3, false}, {4, true}, {5, false}, {6, false}, {0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
@@ -258,6 +259,42 @@ TEST(KeywordOrder, LoadedTableIsInTheComparisonsOrder) {
     ASSERT_GT(t.EntryCount, 2000u);
     for (uint32_t i = 1; i < t.EntryCount; ++i)
         ASSERT_LE(CompareKeywords(t.Entries[i - 1], t.Entries[i]), 0) << t.Entries[i - 1] << " / " << t.Entries[i];
+}
+
+// Entries that compare equal (other case, other width, the same line twice)
+// keep the places the comparison's own std::sort gives them, since the
+// lookup takes the last of equal entries: the load's order is that sort of
+// the file's lines, whichever way the load gets there (by keys or by the
+// comparison, when the sort keys' block cannot be had).
+TEST(KeywordOrder, EqualEntriesLieAsTheComparisonsSortPutsThem) {
+    std::mt19937 rng(20261221);
+    for (int set = 0; set < 12; ++set) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 400; ++i) {
+            std::string k = RandomString(rng, 1, 4, true, set % 2 == 0);
+            lines.push_back(i % 3 == 0 && !lines.empty() ? Disguise(rng, lines[rng() % lines.size()], 0.5) : k);
+        }
+        std::string file;
+        for (const std::string& k : lines) file += k + "\n";
+        std::vector<std::string> kept;
+        for (const std::string& k : lines)
+            if (!IsBlankLine(k.c_str())) kept.push_back(k);
+        std::vector<const char*> expected;
+        for (const std::string& k : kept) expected.push_back(k.c_str());
+        std::sort(expected.begin(), expected.end(), [](const char* a, const char* b) { return CompareKeywords(a, b) < 0; });
+        for (bool keysFail : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "set " << set << (keysFail ? ", sorted by the comparison" : ""));
+            KeywordFile table(file, "qv_equal.kwd");
+            if (keysFail) {
+                ASSERT_TRUE(TestHooks::FailAllocation(3));   // 1: the file's block, 2: the lines, 3: the keys
+            }
+            ASSERT_TRUE(LoadKeywords());
+            const KeywordTable& t = Keywords();
+            ASSERT_EQ(t.EntryCount, expected.size());
+            for (uint32_t i = 0; i < t.EntryCount; ++i) ASSERT_STREQ(t.Entries[i], expected[i]) << i;
+            TestHooks::Reset();
+        }
+    }
 }
 
 // The hashes of a run's first letters made one letter at a time are the
