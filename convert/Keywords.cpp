@@ -499,9 +499,11 @@ void GroupByCharCount(KeywordIndex* x, SortPair* pairs, SortPair* scratch) {
 
 // The entries by fold, then by what follows it, then by place, with each
 // position's first eight folded bytes as one number and the last entry of
-// each run of equal folds. The radix sort orders by place, then by what
-// follows, then by those eight bytes; folds that share their first eight
-// bytes are ordered by the rest of the fold where they are that long.
+// each run of equal folds. The table's own order often is that order
+// already (natively wherever the entries are of plain characters alone):
+// then nothing is sorted. Otherwise a radix sort orders by place, then by
+// what follows, then by those eight bytes, and folds that share their first
+// eight bytes are ordered by the rest of the fold where they are that long.
 void OrderByFold(KeywordIndex* x, SortPair* pairs, SortPair* scratch) {
     const uint32_t count = x->Count;
     auto compareFolds = [x](uint32_t a, uint32_t b) {
@@ -509,28 +511,38 @@ void OrderByFold(KeywordIndex* x, SortPair* pairs, SortPair* scratch) {
         const int d = std::memcmp(x->Folds + x->FoldAt[a], x->Folds + x->FoldAt[b], std::min(la, lb));
         return d != 0 ? d : static_cast<int>(la) - static_cast<int>(lb);
     };
-    for (uint32_t e = 0; e < count; ++e) pairs[e] = SortPair{x->Next[e], e};
-    SortPair* byNext = RadixSort(pairs, scratch, count);
     // Folds hold no zero byte, so two heads that differ order their folds
     // as the folds themselves do, and equal heads of folds shorter than
     // eight bytes are equal folds.
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t e = byNext[i].Index;
+    auto before = [&](const SortPair& p, const SortPair& q) {
+        if (p.Key != q.Key) return p.Key < q.Key;
+        if (x->FoldLength[p.Index] >= 8) {
+            const int d = compareFolds(p.Index, q.Index);
+            if (d != 0) return d < 0;
+        }
+        if (x->Next[p.Index] != x->Next[q.Index]) return x->Next[p.Index] < x->Next[q.Index];
+        return p.Index < q.Index;
+    };
+    uint64_t* heads = x->Head;   // by entry until the entries are in order
+    bool inOrder = true;
+    for (uint32_t e = 0; e < count; ++e) {
         uint64_t head = 0;
         for (uint32_t k = 0; k < 8 && k < x->FoldLength[e]; ++k)
             head |= uint64_t{x->Folds[x->FoldAt[e] + k]} << (56 - 8 * k);
-        byNext[i].Key = head;
+        heads[e] = head;
+        pairs[e] = SortPair{head, e};
+        inOrder = inOrder && (e == 0 || before(pairs[e - 1], pairs[e]));
     }
-    SortPair* sorted = RadixSort(byNext, byNext == pairs ? scratch : pairs, count);
-    for (uint32_t a = 0, b; a < count; a = b) {
-        for (b = a + 1; b < count && sorted[b].Key == sorted[a].Key;) ++b;
-        if (b - a < 2 || x->FoldLength[sorted[a].Index] < 8) continue;
-        std::sort(sorted + a, sorted + b, [&](const SortPair& p, const SortPair& q) {
-            const int d = compareFolds(p.Index, q.Index);
-            if (d != 0) return d < 0;
-            if (x->Next[p.Index] != x->Next[q.Index]) return x->Next[p.Index] < x->Next[q.Index];
-            return p.Index < q.Index;
-        });
+    SortPair* sorted = pairs;
+    if (!inOrder) {
+        for (uint32_t e = 0; e < count; ++e) pairs[e].Key = x->Next[e];
+        SortPair* byNext = RadixSort(pairs, scratch, count);
+        for (uint32_t i = 0; i < count; ++i) byNext[i].Key = heads[byNext[i].Index];
+        sorted = RadixSort(byNext, byNext == pairs ? scratch : pairs, count);
+        for (uint32_t a = 0, b; a < count; a = b) {
+            for (b = a + 1; b < count && sorted[b].Key == sorted[a].Key;) ++b;
+            if (b - a > 1 && x->FoldLength[sorted[a].Index] >= 8) std::sort(sorted + a, sorted + b, before);
+        }
     }
     for (uint32_t i = 0; i < count; ++i) {
         x->Order[i] = sorted[i].Index;
