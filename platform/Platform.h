@@ -95,7 +95,9 @@ uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, u
 // (a pair when IsDoubleBytePair holds there, else one byte; not a printable
 // ASCII character or full-width letter): true when it weighs the character
 // as one unit, equal to no printable ASCII character and no full-width
-// letter, whatever stands around it. False when that is not known: the
+// letter, whatever stands around it. False when that is not known. The
 // locale's comparison may ignore a character, weigh it like a letter or let
-// it repeat the character before it, so the Win32 layer knows it of none.
+// it repeat the character before it: the Win32 layer learns each character
+// from its sort keys the first time it is asked (a few LCMapStringA calls),
+// and keeps the answer for the process.
 bool PlatformKeywordCharIsDistinct(const char* p);

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "platform/ShiftJis.h"
+
 #ifdef QUORVALE_TEST_HOOKS
 #include "platform/TestHookState.h"
 using TestHooks::AllocationFailsNow;
@@ -122,7 +124,105 @@ char* PlatformReadWholeFile(HeapHandle heap, const char* path, uint32_t* size, b
     return block;
 }
 
-bool PlatformKeywordCharIsDistinct(const char*) { return false; }
+namespace {
+
+constexpr DWORD kKeywordFlags = NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_STRINGSORT;
+
+// The first level of the comparison's sort key of `length` bytes at `s`
+// into `out`: the key up to its first level mark (byte 1). Its length, or
+// -1 when no key could be made.
+int PrimaryWeights(const char* s, int length, unsigned char* out, int size) {
+    const int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kKeywordFlags, s, length,
+                               reinterpret_cast<char*>(out), size);
+    if (n <= 0) return -1;
+    int m = 0;
+    while (m < n && out[m] != 1) ++m;
+    return m;
+}
+
+// What the comparison does with a character, learned from its sort keys the
+// first time the character is asked about.
+enum : uint8_t { kNotAsked, kDistinct, kNotDistinct };
+
+struct DistinctTable {
+    bool Ready;
+    bool Usable;                     // every plain character has first-level weights
+    uint8_t PlainCount;
+    uint8_t PlainLength[69];
+    unsigned char Plain[69][8];      // the first-level weights of each plain character
+    uint8_t Letter, Hyphen;          // where "a" and "-" are in Plain
+    uint8_t Known[0x10000];          // by code: a byte, or a pair's lead byte << 8 | its trail byte
+
+    // The plain characters by their ASCII forms (the full-width letters and
+    // digits compare as these): letters in one case.
+    void MakeReady() {
+        Ready = true;
+        Usable = true;
+        PlainCount = 0;
+        for (int c = 0x20; c <= 0x7E; ++c) {
+            if (c >= 'A' && c <= 'Z') continue;
+            const char ch = static_cast<char>(c);
+            unsigned char key[64];
+            const int n = PrimaryWeights(&ch, 1, key, sizeof key);
+            if (n <= 0 || n > 8) {
+                Usable = false;
+                return;
+            }
+            if (c == 'a') Letter = PlainCount;
+            if (c == '-') Hyphen = PlainCount;
+            PlainLength[PlainCount] = static_cast<uint8_t>(n);
+            std::memcpy(Plain[PlainCount++], key, static_cast<size_t>(n));
+        }
+    }
+
+    // Distinct when the character's first-level weights are not empty, stay
+    // the same beside a letter or a hyphen (no weight that repeats or joins
+    // its neighbour's, as the long vowel mark does), and no plain character's
+    // weights begin with them or they with those: then a text with it at some
+    // place never equals one with a plain character there.
+    bool Learn(const char* p, int length) const {
+        unsigned char alone[64];
+        const int n = PrimaryWeights(p, length, alone, sizeof alone);
+        if (n <= 0) return false;
+        for (uint32_t i = 0; i < PlainCount; ++i)
+            if (std::memcmp(Plain[i], alone, static_cast<size_t>(n < PlainLength[i] ? n : PlainLength[i])) == 0)
+                return false;
+        return Keeps('a', p, length, true, alone, n) && Keeps('-', p, length, false, alone, n);
+    }
+
+    // True when the plain character `before`, the character at `p`, and
+    // `before` again when `twice`, have as first-level weights those of each
+    // in turn (the character's own are `alone`, `n` bytes).
+    bool Keeps(char before, const char* p, int length, bool twice, const unsigned char* alone, int n) const {
+        const uint32_t i = before == 'a' ? Letter : Hyphen;
+        const int w = PlainLength[i];
+        char text[4] = {before, p[0], length == 2 ? p[1] : before, before};
+        unsigned char whole[128];
+        const int m = PrimaryWeights(text, length + (twice ? 2 : 1), whole, sizeof whole);
+        return m == n + (twice ? 2 : 1) * w && std::memcmp(whole, Plain[i], static_cast<size_t>(w)) == 0 &&
+               std::memcmp(whole + w, alone, static_cast<size_t>(n)) == 0 &&
+               (!twice || std::memcmp(whole + w + n, Plain[i], static_cast<size_t>(w)) == 0);
+    }
+};
+
+DistinctTable g_DistinctTable;
+
+}  // namespace
+
+bool PlatformKeywordCharIsDistinct(const char* p) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    // A lead byte without its trail byte is made into some character of the
+    // locale's choosing, maybe a plain one: never known.
+    const bool pair = IsDoubleBytePair(p);
+    if (IsLeadByte(lead) && !pair) return false;
+    DistinctTable& t = g_DistinctTable;
+    const unsigned code = pair ? lead << 8 | static_cast<unsigned char>(p[1]) : lead;
+    if (t.Known[code] == kNotAsked) {
+        if (!t.Ready) t.MakeReady();
+        t.Known[code] = t.Usable && t.Learn(p, pair ? 2 : 1) ? kDistinct : kNotDistinct;
+    }
+    return t.Known[code] == kDistinct;
+}
 
 uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size) {
     if (size == 0 || size > 0x7FFFFFFF) return 0;

@@ -45,8 +45,10 @@ TEST(Platform, KeywordComparisonIgnoresCaseAndWidth) {
 // A character the platform calls distinct must behave so under its own
 // comparison: behind a letter it is neither ignored nor equal to any
 // printable ASCII character or full-width letter, before other text too.
-// The keyword lookup relies on it to settle words without comparing. The
-// portable layer knows it of its folds; the Win32 layer claims it of none.
+// The keyword lookup relies on it to settle words without comparing. Every
+// single byte and every double-byte pair is asked; under Win32 the answers
+// are learned from the locale's sort keys and held here against
+// CompareStringA itself.
 TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
     std::vector<std::string> plain;
     for (int c = 0x20; c <= 0x7E; ++c) plain.emplace_back(1, static_cast<char>(c));
@@ -56,7 +58,7 @@ TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
     for (int c = 0x01; c <= 0xFF; ++c)
         if (c < 0x20 || c > 0x7E) others.emplace_back(1, static_cast<char>(c));
     for (int lead = 0x81; lead <= 0xFC; lead = lead == 0x9F ? 0xE0 : lead + 1)
-        for (int trail = 0x40; trail <= 0xFC; trail += trail < 0x50 ? 1 : 7)
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
             if (trail != 0x7F && !(lead == 0x82 && ((trail >= 0x60 && trail <= 0x79) || (trail >= 0x81 && trail <= 0x9A))))
                 others.push_back(std::string(1, static_cast<char>(lead)) + static_cast<char>(trail));
     int distinct = 0;
@@ -69,20 +71,29 @@ TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
             ASSERT_NE(PlatformCompareKeywordText(text.c_str(), -1, ("a" + p).c_str(), -1), 0) << text;
             ASSERT_NE(PlatformCompareKeywordText((text + "b").c_str(), -1, ("a" + p + "b").c_str(), -1), 0)
                 << text;
+            ASSERT_NE(PlatformCompareKeywordText(("-" + x).c_str(), -1, ("-" + p).c_str(), -1), 0) << text;
         }
     }
+    struct Known {
+        const char* Char;
+        bool Distinct;
+    } known[] = {
+        {"\x81\x40", false},   // the full-width space folds to a space
+        {"\x82\x50", false},   // a full-width digit to its digit
+        {"\x81\x42", true},    // the ideographic full stop
+        {"\x81\x41", true},    // the ideographic comma
+        {"\r", true},
+        {"\xB1", true},         // a half-width katakana
 #if defined(_WIN32)
-    EXPECT_EQ(distinct, 0);
-#else
-    // The full-width space and digits fold to ASCII; kana, kanji, symbols and
-    // control characters do not.
-    EXPECT_FALSE(PlatformKeywordCharIsDistinct("\x81\x40"));
-    EXPECT_FALSE(PlatformKeywordCharIsDistinct("\x82\x50"));
-    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\x81\x42"));
-    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\r"));
-    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\xB1"));
-    EXPECT_GT(distinct, 1000);
+        {"\x81", false},        // a lead byte without its trail byte is made into some character
+        {"\x81\x5B", false},   // the long vowel mark repeats the character before it
+        {"\x81\x49", false},   // the full-width exclamation mark is "!" when width is ignored
+        {"\x81\x4A", false},   // the voiced sound mark is ignored
+        {"\x87\x6F", false},   // the square "mm" is two letters
 #endif
+    };
+    for (const Known& k : known) EXPECT_EQ(PlatformKeywordCharIsDistinct(k.Char), k.Distinct) << k.Char;
+    EXPECT_GT(distinct, 1000);
 }
 
 TEST(Platform, ProfileStringFollowsTheIniRules) {
