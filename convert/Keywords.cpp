@@ -271,9 +271,14 @@ struct KeywordIndex {
                 if (inert != lo) best = std::max(best, static_cast<int32_t>(RunLast[lo]));
             }
             uint32_t width;
-            const unsigned c = FoldPlain(p, &width);
+            unsigned c = FoldPlain(p, &width);
             unsigned fold;
             const NextKind next = c != 0 ? kNextPlain : NextKindAt(p, &fold);
+            if (c == 0 && next == kNextPlain) {
+                // Weighed exactly as the plain character `fold`: the text goes on as if it held that.
+                c = fold;
+                width = IsDoubleBytePair(reinterpret_cast<const char*>(p)) ? 2 : 1;
+            }
             // A kana or kanji behind the fold equals no plain character of
             // the text; the deeper entries are plain there, and may equal
             // only a character that is not plain and not distinct.

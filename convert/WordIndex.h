@@ -50,7 +50,8 @@
 // What follows a run of characters: a word's letters in the text, or an
 // entry's plain prefix.
 enum NextKind : uint8_t {
-    kNextPlain,   // printable ASCII (0x20-0x7E) or a full-width digit: behind a word, not a letter
+    kNextPlain,   // printable ASCII (0x20-0x7E), a full-width digit or a character weighed
+                  // exactly as one of these: behind a word, not a letter
     kNextEnd,     // the end of the string
     kNextInert,   // a kana, a kanji or a character the platform knows to be distinct:
                   // equal to no plain character
@@ -90,7 +91,9 @@ inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
     return 0;
 }
 
-// The kind of the character at `p`; `fold` receives the fold of a plain one.
+// The kind of the character at `p`; `fold` receives the fold of a plain one,
+// or of a character the comparison weighs exactly as a plain one that is not
+// a letter (which FoldPlain does not fold).
 inline NextKind NextKindAt(const unsigned char* p, unsigned* fold) {
     uint32_t width;
     *fold = FoldPlain(p, &width);
@@ -98,7 +101,12 @@ inline NextKind NextKindAt(const unsigned char* p, unsigned* fold) {
     if (p[0] == 0) return kNextEnd;
     if (IsDoubleBytePair(reinterpret_cast<const char*>(p)) && IsKanaOrKanjiCode(p[0] << 8 | p[1]))
         return kNextInert;
-    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kNextInert : kNextOther;
+    switch (PlatformKeywordChar(reinterpret_cast<const char*>(p), fold)) {
+    case KeywordChar::Plain: return *fold - 'a' < 26u ? kNextOther : kNextPlain;   // a letter goes on with the word
+    case KeywordChar::Distinct: return kNextInert;
+    case KeywordChar::Unknown: break;
+    }
+    return kNextOther;
 }
 
 // The plain characters that are not letters (0x20-0x40, 0x5B-0x60, 0x7B-0x7E)
