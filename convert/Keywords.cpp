@@ -346,7 +346,7 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
             uint32_t slot = WordIndex::FirstSlot(h, w.SlotMask);
             while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
             r = &records[used];
-            *r = WordRecord{-1, -1, 0, e, 0, 0, -1, 0, 0, static_cast<uint8_t>(length), 0};
+            *r = WordRecord{-1, 0, e, 0, 0, -1, 0, 0, static_cast<uint8_t>(length), 0};
             slots[2 * slot] = WordIndex::Tag(h);
             slots[2 * slot + 1] = ++used;
             keyFilter[h >> w.KeyShift] |= WordIndex::FilterBits(h);
@@ -354,7 +354,6 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const auto entry = static_cast<int32_t>(e);
         if (x->FoldLength[e] > length) {
             r->NonLetters |= NonLetterBit(static_cast<unsigned char>(fold[length]));
-            if (r->FirstLonger < 0 || entry < r->FirstLonger) r->FirstLonger = entry;
         } else if (x->Next[e] == kNextEnd) {
             r->Best = std::max(r->Best, entry);
         } else if (x->Next[e] == kNextInert) {
