@@ -272,9 +272,14 @@ struct KeywordIndex {
                 if (inert != lo) best = std::max(best, static_cast<int32_t>(RunLast[lo]));
             }
             uint32_t width;
-            const unsigned c = FoldPlain(p, &width);
+            unsigned c = FoldPlain(p, &width);
             unsigned fold;
             const NextKind next = c != 0 ? kNextPlain : NextKindAt(p, &fold);
+            if (c == 0 && next == kNextPlain) {
+                // Weighed exactly as the plain character `fold`: the text goes on as if it held that.
+                c = fold;
+                width = IsDoubleBytePair(reinterpret_cast<const char*>(p)) ? 2 : 1;
+            }
             // A kana or kanji behind the fold equals no plain character of
             // the text; the deeper entries are plain there, and may equal
             // only a character that is not plain and not distinct.
@@ -459,7 +464,7 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         PathStep& key = path[length];
         if (key.Record < 0) {
             key.Record = static_cast<int32_t>(used);
-            records[used] = WordRecord{-1, -1, 0, e, 0, 0, key.BestAbove, key.Start, 0, static_cast<uint8_t>(length),
+            records[used] = WordRecord{-1, 0, e, 0, 0, key.BestAbove, key.Start, 0, static_cast<uint8_t>(length),
                                        key.OtherAbove ? WordRecord::kOtherOnPath : uint8_t{0}};
             defer(key.Hash, ++used);
         }
@@ -467,7 +472,6 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         const auto entry = static_cast<int32_t>(e);
         if (foldLength > length) {
             r->NonLetters |= NonLetterBit(fold[length]);
-            if (r->FirstLonger < 0 || entry < r->FirstLonger) r->FirstLonger = entry;
         } else if (x->Next[e] == kNextEnd) {
             r->Best = std::max(r->Best, entry);
         } else if (x->Next[e] == kNextInert) {

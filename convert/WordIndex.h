@@ -23,9 +23,7 @@
 // the platform knows to be distinct.
 //
 // Where a longer keyword may be equal, a few comparisons often settle it all
-// the same: when the text sorts before the first keyword that goes on from
-// W with a character that is not a letter, the walk over the table stops
-// there; behind the end, a kana or a kanji, and behind a character the
+// the same: behind the end, a kana or a kanji, and behind a character the
 // comparison may weigh like a letter, the few keywords that go on from W are
 // compared, and when none is equal only the keyword that ends at W is left
 // (each of them sorts after it, and no keyword before it sorts after its cut
@@ -50,7 +48,8 @@
 // What follows a run of characters: a word's letters in the text, or an
 // entry's plain prefix.
 enum NextKind : uint8_t {
-    kNextPlain,   // printable ASCII (0x20-0x7E) or a full-width digit: behind a word, not a letter
+    kNextPlain,   // printable ASCII (0x20-0x7E), a full-width digit or a character weighed
+                  // exactly as one of these: behind a word, not a letter
     kNextEnd,     // the end of the string
     kNextInert,   // a kana, a kanji or a character the platform knows to be distinct:
                   // equal to no plain character
@@ -90,7 +89,9 @@ inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
     return 0;
 }
 
-// The kind of the character at `p`; `fold` receives the fold of a plain one.
+// The kind of the character at `p`; `fold` receives the fold of a plain one,
+// or of a character the comparison weighs exactly as a plain one that is not
+// a letter (which FoldPlain does not fold).
 inline NextKind NextKindAt(const unsigned char* p, unsigned* fold) {
     uint32_t width;
     *fold = FoldPlain(p, &width);
@@ -98,7 +99,12 @@ inline NextKind NextKindAt(const unsigned char* p, unsigned* fold) {
     if (p[0] == 0) return kNextEnd;
     if (IsDoubleBytePair(reinterpret_cast<const char*>(p)) && IsKanaOrKanjiCode(p[0] << 8 | p[1]))
         return kNextInert;
-    return PlatformKeywordCharIsDistinct(reinterpret_cast<const char*>(p)) ? kNextInert : kNextOther;
+    switch (PlatformKeywordChar(reinterpret_cast<const char*>(p), fold)) {
+    case KeywordChar::Plain: return *fold - 'a' < 26u ? kNextOther : kNextPlain;   // a letter goes on with the word
+    case KeywordChar::Distinct: return kNextInert;
+    case KeywordChar::Unknown: break;
+    }
+    return kNextOther;
 }
 
 // The plain characters that are not letters (0x20-0x40, 0x5B-0x60, 0x7B-0x7E)
@@ -110,9 +116,8 @@ inline uint64_t NonLetterBit(unsigned c) {
 
 struct WordRecord {
     int32_t Best;          // the last entry whose P is the key and that ends there, or -1
-    int32_t FirstLonger;   // the first entry in the table's order whose P goes on from the key
-                           // with a character that is not a letter, or -1
-    uint64_t NonLetters;   // those characters (NonLetterBit)
+    uint64_t NonLetters;   // the characters that are not letters with which an entry's P goes on
+                           // from the key (NonLetterBit)
     uint32_t KeyEntry;     // an entry whose key this is (its fold holds the key's letters)
     uint32_t InertAt;      // the entries whose P is the key with a kana or kanji behind it:
     uint16_t InertCount;   // InertCount of them from Order[InertAt] (at most 0xFFFF counted)
@@ -311,7 +316,9 @@ struct WordIndex {
                 for (uint32_t k = 0; k < r->InertCount; ++k)
                     if (compareText(static_cast<int32_t>(Order[r->InertAt + k])) == 0) return WordVerdict::Unsure;
             }
-        } else if (r && (r->NonLetters & NonLetterBit(nextFold)) != 0 && compareText(r->FirstLonger) >= 0) {
+        } else if (r && (r->NonLetters & NonLetterBit(nextFold)) != 0) {
+            // An entry goes on from W with the character behind it: the
+            // lookup by folds follows the text there.
             return WordVerdict::Unsure;
         }
         if (!r || r->Best < 0) return WordVerdict::None;

@@ -91,11 +91,18 @@ int PlatformCompareKeywordText(const char* a, int aLength, const char* b, int bL
 // key, which its caller checks against the comparison.
 uint32_t PlatformKeywordSortKey(const char* s, int length, unsigned char* out, uint32_t size);
 
-// What the keyword comparison is known to do with the character at `p`
-// (a pair when IsDoubleBytePair holds there, else one byte; not a printable
-// ASCII character or full-width letter): true when it weighs the character
-// as one unit, equal to no printable ASCII character and no full-width
-// letter, whatever stands around it. False when that is not known: the
-// locale's comparison may ignore a character, weigh it like a letter or let
-// it repeat the character before it, so the Win32 layer knows it of none.
-bool PlatformKeywordCharIsDistinct(const char* p);
+// What the keyword comparison is known to do with a character that is not a
+// printable ASCII character or a full-width letter or digit.
+enum class KeywordChar : uint8_t {
+    Unknown,    // it may be ignored, weighed like a letter or repeat the character before it
+    Distinct,   // one unit, equal to no printable ASCII character and no full-width letter,
+                // whatever stands around it
+    Plain,      // weighed exactly as one printable ASCII character, wherever it stands
+};
+// The character at `p` (a pair when IsDoubleBytePair holds there, else one
+// byte; not NUL): for Plain, `fold` receives that ASCII character, letters in
+// lower case. The portable comparison folds each character to one code, so
+// it knows every character. The locale's comparison is learned: the Win32
+// layer asks each character's sort keys the first time it is asked about (a
+// few LCMapStringA calls) and keeps the answer for the process.
+KeywordChar PlatformKeywordChar(const char* p, unsigned* fold);

@@ -424,10 +424,12 @@ size_t FoldChar(const unsigned char* p, size_t left, unsigned* code) {
 // The comparison below folds each character to one code: the full-width
 // digits and space to ASCII, and every other character that is not printable
 // ASCII or a full-width letter to a code of its own outside 0x20-0x7E.
-bool PlatformKeywordCharIsDistinct(const char* p) {
+KeywordChar PlatformKeywordChar(const char* p, unsigned* fold) {
     unsigned code;
     FoldChar(reinterpret_cast<const unsigned char*>(p), p[0] != '\0' ? 2 : 1, &code);
-    return code < 0x20 || code > 0x7E;
+    if (code < 0x20 || code > 0x7E) return KeywordChar::Distinct;
+    *fold = code;
+    return KeywordChar::Plain;
 }
 
 // Each folded code in turn: below 0x80 as its byte, 0x80-0xFF as 0x80 and

@@ -185,6 +185,7 @@ const char* const kPieces[] = {
     "\x82\xA0", "\x83\x41", "\xB1", "\xDE", "\x81\x5B", "\x8A\xBF",     // あ ア ｱ ﾞ ー 漢
     "\x82\xA9", "\x82\xAA", "\x81\x4A",                                 // か が ゛
     "\x81\x66", "\x81\x44", "\x81\x40", "\x01", "\t", "\x7F", "\x80", ".", "_",
+    "\x81\x49", "!",                                                   // ！ is "!" where width is ignored
 };
 constexpr size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
 constexpr size_t kLetterPieces = 12;   // the first pieces are letters

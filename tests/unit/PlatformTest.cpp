@@ -42,12 +42,15 @@ TEST(Platform, KeywordComparisonIgnoresCaseAndWidth) {
     EXPECT_EQ(PlatformCompareKeywordText("database", 4, "DATA", -1), 0);
 }
 
-// A character the platform calls distinct must behave so under its own
-// comparison: behind a letter it is neither ignored nor equal to any
-// printable ASCII character or full-width letter, before other text too.
-// The keyword lookup relies on it to settle words without comparing. The
-// portable layer knows it of its folds; the Win32 layer claims it of none.
-TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
+// What the platform says it knows of a character must hold under its own
+// comparison. A distinct one, behind a letter, is neither ignored nor equal
+// to any printable ASCII character or full-width letter, before other text
+// too; a plain one is equal to its ASCII character and to no other, beside a
+// letter and behind a hyphen. The keyword lookup relies on both to settle
+// words without comparing. Every single byte and every double-byte pair is
+// asked; under Win32 the answers are learned from the locale's sort keys and
+// held here against CompareStringA itself.
+TEST(Platform, WhatIsKnownOfACharacterHoldsUnderTheComparison) {
     std::vector<std::string> plain;
     for (int c = 0x20; c <= 0x7E; ++c) plain.emplace_back(1, static_cast<char>(c));
     for (int t = 0x60; t <= 0x79; ++t) plain.push_back(std::string("\x82") + static_cast<char>(t));
@@ -56,33 +59,65 @@ TEST(Platform, DistinctCharactersEqualNoPlainCharacter) {
     for (int c = 0x01; c <= 0xFF; ++c)
         if (c < 0x20 || c > 0x7E) others.emplace_back(1, static_cast<char>(c));
     for (int lead = 0x81; lead <= 0xFC; lead = lead == 0x9F ? 0xE0 : lead + 1)
-        for (int trail = 0x40; trail <= 0xFC; trail += trail < 0x50 ? 1 : 7)
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
             if (trail != 0x7F && !(lead == 0x82 && ((trail >= 0x60 && trail <= 0x79) || (trail >= 0x81 && trail <= 0x9A))))
                 others.push_back(std::string(1, static_cast<char>(lead)) + static_cast<char>(trail));
-    int distinct = 0;
+    auto equal = [](const std::string& a, const std::string& b) {
+        return PlatformCompareKeywordText(a.c_str(), -1, b.c_str(), -1) == 0;
+    };
+    int distinct = 0, asPlain = 0;
     for (const std::string& x : others) {
-        if (!PlatformKeywordCharIsDistinct(x.c_str())) continue;
-        ++distinct;
+        unsigned fold = 0;
+        const KeywordChar known = PlatformKeywordChar(x.c_str(), &fold);
+        if (known == KeywordChar::Unknown) continue;
         const std::string text = "a" + x;
-        ASSERT_NE(PlatformCompareKeywordText(text.c_str(), -1, "a", -1), 0) << text;
+        if (known == KeywordChar::Distinct) {
+            ++distinct;
+            ASSERT_FALSE(equal(text, "a")) << text;
+        } else {
+            ++asPlain;
+            ASSERT_TRUE(fold >= 0x20 && fold <= 0x7E && !(fold >= 'A' && fold <= 'Z')) << text;
+            const std::string f(1, static_cast<char>(fold));
+            ASSERT_TRUE(equal(text, "a" + f) && equal(text + "b", "a" + f + "b") && equal("-" + x, "-" + f)) << text;
+        }
         for (const std::string& p : plain) {
-            ASSERT_NE(PlatformCompareKeywordText(text.c_str(), -1, ("a" + p).c_str(), -1), 0) << text;
-            ASSERT_NE(PlatformCompareKeywordText((text + "b").c_str(), -1, ("a" + p + "b").c_str(), -1), 0)
-                << text;
+            if (known == KeywordChar::Plain && equal(p, std::string(1, static_cast<char>(fold)))) continue;
+            ASSERT_FALSE(equal(text, "a" + p)) << text << " / " << p;
+            ASSERT_FALSE(equal(text + "b", "a" + p + "b")) << text << " / " << p;
+            ASSERT_FALSE(equal("-" + x, "-" + p)) << text << " / " << p;
         }
     }
+    struct Known {
+        const char* Char;
+        KeywordChar Is;
+        unsigned Fold;
+    } known[] = {
+        {"\x81\x40", KeywordChar::Plain, ' '},   // the full-width space
+        {"\x81\x42", KeywordChar::Distinct, 0},  // the ideographic full stop
+        {"\x81\x41", KeywordChar::Distinct, 0},  // the ideographic comma
+        {"\r", KeywordChar::Distinct, 0},
+        {"\xB1", KeywordChar::Distinct, 0},       // a half-width katakana
 #if defined(_WIN32)
-    EXPECT_EQ(distinct, 0);
+        {"\x81", KeywordChar::Unknown, 0},        // a lead byte alone is made into some character
+        {"\x81\x5B", KeywordChar::Unknown, 0},   // the long vowel mark repeats the character before it
+        {"\x81\x4A", KeywordChar::Unknown, 0},   // the voiced sound mark is ignored
+        {"\x87\x6F", KeywordChar::Unknown, 0},   // the squared "mm" is two letters
+        {"\x81\x49", KeywordChar::Plain, '!'},   // width is ignored
+        {"\x81\x48", KeywordChar::Plain, '?'},
 #else
-    // The full-width space and digits fold to ASCII; kana, kanji, symbols and
-    // control characters do not.
-    EXPECT_FALSE(PlatformKeywordCharIsDistinct("\x81\x40"));
-    EXPECT_FALSE(PlatformKeywordCharIsDistinct("\x82\x50"));
-    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\x81\x42"));
-    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\r"));
-    EXPECT_TRUE(PlatformKeywordCharIsDistinct("\xB1"));
-    EXPECT_GT(distinct, 1000);
+        {"\x81", KeywordChar::Distinct, 0},       // a code of its own
+        {"\x81\x49", KeywordChar::Distinct, 0},  // only digits, letters and the space are folded
 #endif
+    };
+    for (const Known& k : known) {
+        unsigned fold = 0;
+        EXPECT_EQ(PlatformKeywordChar(k.Char, &fold), k.Is) << k.Char;
+        if (k.Is == KeywordChar::Plain) {
+            EXPECT_EQ(fold, k.Fold) << k.Char;
+        }
+    }
+    EXPECT_GT(distinct, 1000);
+    EXPECT_GE(asPlain, 1);
 }
 
 TEST(Platform, ProfileStringFollowsTheIniRules) {
