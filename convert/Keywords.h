@@ -72,6 +72,11 @@ bool LoadKeywords();
 // twice the bytes it replaces), with its entry and the bytes of the text it replaces. Loads
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
+// FindKeywordAt for a text that begins with `letters` ASCII letters (at
+// least one), followed by a byte that is not one, with eight readable bytes
+// behind the letters (the pass's work buffer has them behind its text): the
+// same answer, with the word hashed where it stands.
+bool FindKeywordAtWord(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched);
 
 // How the text, cut to as many characters as entry `entry` of the table has,
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).
