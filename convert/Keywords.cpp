@@ -754,13 +754,10 @@ uint32_t KeywordTable::EntryChars(int32_t entry) const {
     return Index ? Index->Chars[entry] : CountChars(Entries[entry]);
 }
 
-namespace {
-
-// What FindKeywordAt takes once the word index has given `verdict` for the
-// text at `text` (Entry: `entry`, for its run of `matched` bytes).
-bool TakeVerdict(const KeywordTable& table, const char* text, WordVerdict verdict, int32_t entry, uint32_t matched,
-                 int32_t* entryOut, uint32_t* matchedOut) {
+bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t matched, int32_t* entryOut,
+                 uint32_t* matchedOut) {
     if (verdict == WordVerdict::None) return false;
+    const KeywordTable& table = g_Keywords;
     // Where the index is unsure, the entry found for the text is taken
     // unless a letter follows its cut of the text.
     if (verdict == WordVerdict::Unsure) {
@@ -778,8 +775,6 @@ bool TakeVerdict(const KeywordTable& table, const char* text, WordVerdict verdic
     return true;
 }
 
-}  // namespace
-
 bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     if (*text == '\0') return false;
     KeywordTable& table = g_Keywords;
@@ -791,22 +786,6 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     int32_t entry = -1;
     uint32_t matched = 0;
     const WordVerdict verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
-    return TakeVerdict(table, text, verdict, entry, matched, entryOut, matchedOut);
+    return TakeVerdict(verdict, text, entry, matched, entryOut, matchedOut);
 }
 
-bool FindKeywordAtWord(const char* word, uint32_t letters, int32_t* entryOut, uint32_t* matchedOut) {
-    KeywordTable& table = g_Keywords;
-    if (!table.IsLoaded) table.Load();
-    if (table.EntryCount == 0 || !table.Words) return false;
-    // A full-width letter behind the ASCII letters goes on with the word, and
-    // a run longer than the index knows is left to the exact lookup: both
-    // take FindKeywordAt's way.
-    if (letters > WordIndex::kMaxLetters || IsLetterClass(ClassifyChar(word + letters)))
-        return FindKeywordAt(word, entryOut, matchedOut);
-    // The word is hashed where it stands: JudgeAscii reads up to seven bytes
-    // behind it, which the caller guarantees readable.
-    int32_t entry = -1;
-    const WordVerdict verdict = table.Words->JudgeAscii(
-        word, letters, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
-    return TakeVerdict(table, word, verdict, entry, letters, entryOut, matchedOut);
-}

@@ -287,6 +287,18 @@ struct WordIndex {
                       int32_t* entry, CompareText compareText) const {
         if (OtherAtStart) return WordVerdict::Unsure;
         const uint64_t h = Finish(steps, letters);
+        // Most words are no key, no key shorter than them reaches a
+        // character the comparison may do anything with, and no longer key
+        // is asked for: the filter settles them.
+        if (!InFilter(KeyFilter, KeyShift, h) && OtherLengths == 0 && (next != kNextOther || !IsPrefix(h)))
+            return WordVerdict::None;
+        return JudgeKey(folded, letters, h, next, nextFold, entry, compareText);
+    }
+
+    // Judge for a word the filter may know (`h`: its hash).
+    template <typename CompareText>
+    WordVerdict JudgeKey(const char* folded, uint32_t letters, uint64_t h, NextKind next, unsigned nextFold,
+                         int32_t* entry, CompareText compareText) const {
         const WordRecord* r = Find(folded, letters, h);
         if (r ? (r->Flags & WordRecord::kOtherOnPath) != 0 : OtherLengths != 0 && OtherBefore(folded, letters))
             return WordVerdict::Unsure;
