@@ -754,6 +754,10 @@ uint32_t KeywordTable::EntryChars(int32_t entry) const {
     return Index ? Index->Chars[entry] : CountChars(Entries[entry]);
 }
 
+namespace {
+
+// What FindKeywordAt takes once the word index has given `verdict` for the
+// text at `text` (Entry: `entry`, for its run of `matched` bytes).
 bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t matched, int32_t* entryOut,
                  uint32_t* matchedOut) {
     if (verdict == WordVerdict::None) return false;
@@ -775,6 +779,8 @@ bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t 
     return true;
 }
 
+}  // namespace
+
 bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     if (*text == '\0') return false;
     KeywordTable& table = g_Keywords;
@@ -789,3 +795,16 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     return TakeVerdict(verdict, text, entry, matched, entryOut, matchedOut);
 }
 
+bool FindKeywordAtWordInIndex(const char* word, uint32_t letters, int32_t* entryOut, uint32_t* matchedOut) {
+    const KeywordTable& table = g_Keywords;
+    // A full-width letter behind the ASCII letters goes on with the word, and
+    // a run longer than the index knows is left to the exact lookup: both
+    // take FindKeywordAt's way, as does a table not yet loaded.
+    if (!table.Words || letters > WordIndex::kMaxLetters || IsLetterClass(ClassifyChar(word + letters)))
+        return FindKeywordAt(word, entryOut, matchedOut);
+    // JudgeAscii reads up to seven bytes behind the word.
+    int32_t entry = -1;
+    const WordVerdict verdict =
+        table.Words->JudgeAscii(word, letters, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
+    return TakeVerdict(verdict, word, entry, letters, entryOut, matchedOut);
+}

@@ -79,29 +79,21 @@ bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).
 int CompareTextWithEntry(const char* text, int32_t entry);
 
-// What FindKeywordAt takes once the word index has given `verdict` for the
-// text at `text` (Entry: `entry`, for its run of `matched` bytes).
-bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t matched, int32_t* entryOut,
-                 uint32_t* matchedOut);
+// FindKeywordAtWord past its filter test: the word index's whole verdict.
+bool FindKeywordAtWordInIndex(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched);
 
 // FindKeywordAt for a text that begins with `letters` ASCII letters (at
 // least one), followed by a byte that is not one, with eight readable bytes
 // behind the letters (the pass's work buffer has them behind its text): the
-// same answer, with the word hashed where it stands. Inline, since the pass
-// asks it at most words: most are settled by the word index's filter.
+// same answer, with the word hashed where it stands. Most words are settled
+// here, inline, by the word index's filters (WordIndex::SurelyNoneAscii);
+// the others take FindKeywordAtWordInIndex.
 inline bool FindKeywordAtWord(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched) {
-    const KeywordTable& table = g_Keywords;
-    // A full-width letter behind the ASCII letters goes on with the word, and
-    // a run longer than the index knows is left to the exact lookup: both
-    // take FindKeywordAt's way, as does a table not yet loaded.
-    if (!table.IsLoaded || letters > WordIndex::kMaxLetters || IsLetterClass(ClassifyChar(word + letters)))
-        return FindKeywordAt(word, entry, matched);
-    if (!table.Words) return false;   // no keywords
-    // JudgeAscii reads up to seven bytes behind the word.
-    int32_t judged = -1;
-    const WordVerdict verdict = table.Words->JudgeAscii(
-        word, letters, &judged, [word](int32_t e) { return CompareTextWithEntry(word, e); });
-    return verdict != WordVerdict::None && TakeVerdict(verdict, word, judged, letters, entry, matched);
+    const WordIndex* w = g_Keywords.Words;   // null until loaded, and without keywords
+    if (w && letters <= WordIndex::kMaxLetters && !IsLetterClass(ClassifyChar(word + letters)) &&
+        w->SurelyNoneAscii(word, letters))
+        return false;
+    return FindKeywordAtWordInIndex(word, letters, entry, matched);
 }
 
 // The path of the keyword file (see SetKeywordFilePath) into `out` of
