@@ -114,12 +114,6 @@ enum class HeadStep {
     LeavesInPlace,  // in place, the output and the source now stand apart
 };
 
-// True when a head can be written at an output that lies `apart` bytes below
-// the text it replaces: it leaves the output below the unread source.
-inline bool HeadFits(const rules::WordHead& head, uint32_t apart) {
-    return head.Bytes <= head.Matched || apart > head.Bytes - head.Matched;
-}
-
 // Writes a word's head (rules::FindWordHead) in place of the text it
 // replaces. A head that grows the text needs room in front of the unread
 // source for its bytes and the NUL behind them. The source moves up at most
@@ -128,7 +122,7 @@ inline bool HeadFits(const rules::WordHead& head, uint32_t apart) {
 // on as a word).
 template <bool InPlace>
 inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, PassPlace& place, HeadStep* step) {
-    const bool fits = HeadFits(head, s.ReadPos - s.WritePos);
+    const bool fits = head.Bytes <= head.Matched || s.ReadPos - s.WritePos > head.Bytes - head.Matched;
     if (!fits && !place.Moved) {
         MoveSourceUp(buffer, s, place);
         *step = InPlace ? HeadStep::LeavesInPlace : HeadStep::Again;
@@ -280,10 +274,9 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     return m;
 }
 
-// Bits from..to-1 of a block (either end may be 64: a head may end there).
 inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
-    auto below = [](uint32_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
-    return below(to) & ~below(from);
+    const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+    return below & ~((uint64_t{1} << from) - 1);
 }
 
 // While quoted lines are kept: the line breaks in front of a line start that
@@ -332,19 +325,15 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
 // of any characters and words of ASCII letters. A run of ASCII letters that
 // ends in front of a character that does not stop the block is a whole word
 // (rules::MeasureWord), and its fate is asked of the rule book as the
-// character walk asks it. A word's head (keyword, abbreviation) is written
-// here too when the text it replaces lies before the block's first stop and
-// it keeps the length (in place) or fits (apart, as WriteHead decides). The
-// stretch ends at the first stop (a line start that the walk must examine
-// is one, LineStartStops), or in front of a word that has another head or
-// begins an address: the character walk takes it from there. A word that
-// runs past the block's end begins the next block. The words are mapped
-// where they stand in the source, and what was passed is then moved down
-// to the output, around the heads written. Needs 72 readable bytes at
-// ReadPos (the 65 the masks read and the eight that a word's map may write
-// behind it, which also cover the seven that the keyword lookup reads
-// behind a word). True when the stretch ended in front of a word whose head
-// it found: `found` holds it, for the walk to write.
+// character walk asks it. The stretch ends at the first stop (a line start
+// that the walk must examine is one, LineStartStops), or in front of a word
+// that has a head (keyword, abbreviation) or begins an address: the
+// character walk takes it from there. The words are mapped where they stand
+// in the source, and what was passed is then moved down to the output. Needs
+// 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
+// word's map may write behind it, which also cover the seven that the
+// keyword lookup reads behind a word). True when the stretch ended in front
+// of a word whose head it found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
 inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
                        const char* iniPath, rules::WordHead* found) {
@@ -358,51 +347,17 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
         }
         const uint64_t runs = m.Letters & BitsBetween(0, usable);
         const uint64_t ends = runs & ~(runs >> 1);
-        uint32_t taken = 0;         // behind the last word or head taken
-        uint32_t reach = usable;    // where the character walk goes on
-        uint32_t moved = 0;         // apart: the source in front of this is in the output, up to `out`
-        uint32_t out = s.WritePos;
-        bool handBack = false;      // the walk writes the head in `found`
-        bool runsOn = false;        // the last word runs past the block: the next block takes it
-        for (uint64_t starts = runs & ~(runs << 1); starts != 0;) {
+        uint32_t taken = 0;        // behind the last word taken
+        uint32_t reach = usable;   // where the character walk goes on
+        bool hasHead = false;
+        for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
             const uint32_t head = TrailingZeros64(starts);
-            starts &= starts - 1;
             const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
             char* word = p + head;
             const uint32_t length = behind - head;
-            if (behind >= usable) {
-                reach = head;   // the word may go on behind the block
-                runsOn = usable == 64 && head != 0;
-                break;
-            }
-            if (heads && rules::FindWordHead(word, o, found, length)) {
-                const uint32_t end = head + found->Matched;
-                // Apart, the output lies as far below the source here as
-                // where the block began.
-                if (end > usable ||
-                    !(InPlace ? found->Bytes == found->Matched : HeadFits(*found, s.ReadPos + moved - out))) {
-                    reach = head;
-                    handBack = true;
-                    break;
-                }
-                PassBlockGap<English>(p, m, taken, head, s, o);
-                if (InPlace) {
-                    std::memcpy(word, found->Written, found->Bytes);
-                } else {
-                    MoveBytes(buffer + out, p + moved, head - moved);
-                    out += head - moved;
-                    std::memcpy(buffer + out, found->Written, found->Bytes);
-                    out += found->Bytes;
-                    moved = end;
-                }
-                s.SentenceStart = 0;
-                s.FirstOfLine = 0;
-                taken = end;
-                starts &= ~BitsBetween(0, end);   // the words it replaces
-                continue;
-            }
-            if (!o.ProcessURLString && rules::AddressLength(word, length) != 0) {
-                reach = head;   // the walk passes the address
+            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length))) ||
+                (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
+                reach = head;   // the word may go on behind the block, or is not for the block
                 break;
             }
             PassBlockGap<English>(p, m, taken, head, s, o);
@@ -420,17 +375,15 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
         }
         PassBlockGap<English>(p, m, taken, reach, s, o);
         if (reach != 0) {
-            if (InPlace) {
-                s.WritePos += reach;
-            } else {
-                std::memmove(buffer + out, p + moved, reach - moved);
-                s.WritePos = out + (reach - moved);
-                buffer[s.WritePos] = '\0';
+            if (!InPlace) {
+                std::memmove(buffer + s.WritePos, p, reach);
+                buffer[s.WritePos + reach] = '\0';
             }
             s.ReadPos += reach;
+            s.WritePos += reach;
         }
-        if (handBack) return true;
-        if ((reach < 64 && !runsOn) || s.ReadPos >= fastEnd) return false;
+        if (hasHead) return true;
+        if (reach < 64 || s.ReadPos >= fastEnd) return false;
     }
 }
 #endif
