@@ -948,19 +948,16 @@ uint32_t KeywordTable::EntryChars(int32_t entry) const {
     return Index ? Index->Chars[entry] : CountChars(Entries[entry]);
 }
 
-bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
-    if (*text == '\0') return false;
-    KeywordTable& table = g_Keywords;
-    if (!table.IsLoaded) table.Load();
-    if (table.EntryCount == 0 || !table.Words) return false;
-    // The one lookup: the word index settles most words without a comparison
-    // (without it the pass with 10,000 keywords takes about three times as
-    // long); where it is unsure, the entry found for the text is taken
-    // unless a letter follows its cut of the text.
-    int32_t entry = -1;
-    uint32_t matched = 0;
-    const WordVerdict verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
+namespace {
+
+// What FindKeywordAt takes once the word index has given `verdict` for the
+// text at `text` (Entry: `entry`, for its run of `matched` bytes).
+bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t matched, int32_t* entryOut,
+                 uint32_t* matchedOut) {
     if (verdict == WordVerdict::None) return false;
+    const KeywordTable& table = g_Keywords;
+    // Where the index is unsure, the entry found for the text is taken
+    // unless a letter follows its cut of the text.
     if (verdict == WordVerdict::Unsure) {
         entry = table.FindEntry(text);
         if (entry < 0) return false;
@@ -974,4 +971,34 @@ bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
     *entryOut = entry;
     *matchedOut = matched;
     return true;
+}
+
+}  // namespace
+
+bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
+    if (*text == '\0') return false;
+    KeywordTable& table = g_Keywords;
+    if (!table.IsLoaded) table.Load();
+    if (table.EntryCount == 0 || !table.Words) return false;
+    // The one lookup: the word index settles most words without a comparison
+    // (without it the pass with 10,000 keywords takes about three times as
+    // long); where it is unsure, the exact lookup decides.
+    int32_t entry = -1;
+    uint32_t matched = 0;
+    const WordVerdict verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
+    return TakeVerdict(verdict, text, entry, matched, entryOut, matchedOut);
+}
+
+bool FindKeywordAtWordInIndex(const char* word, uint32_t letters, int32_t* entryOut, uint32_t* matchedOut) {
+    const KeywordTable& table = g_Keywords;
+    // A full-width letter behind the ASCII letters goes on with the word, and
+    // a run longer than the index knows is left to the exact lookup: both
+    // take FindKeywordAt's way, as does a table not yet loaded.
+    if (!table.Words || letters > WordIndex::kMaxLetters || IsLetterClass(ClassifyChar(word + letters)))
+        return FindKeywordAt(word, entryOut, matchedOut);
+    // JudgeAscii reads up to seven bytes behind the word.
+    int32_t entry = -1;
+    const WordVerdict verdict =
+        table.Words->JudgeAscii(word, letters, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
+    return TakeVerdict(verdict, word, entry, letters, entryOut, matchedOut);
 }

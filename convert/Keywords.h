@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "convert/CharClass.h"
+#include "convert/WordIndex.h"
+
 
 // Characters of a NUL-terminated string, a double-byte pair counting as one.
 uint32_t CountChars(const char* s);
@@ -73,10 +76,26 @@ bool LoadKeywords();
 // twice the bytes it replaces), with its entry and the bytes of the text it replaces. Loads
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
-
 // How the text, cut to as many characters as entry `entry` of the table has,
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).
 int CompareTextWithEntry(const char* text, int32_t entry);
+
+// FindKeywordAtWord past its filter test: the word index's whole verdict.
+bool FindKeywordAtWordInIndex(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched);
+
+// FindKeywordAt for a text that begins with `letters` ASCII letters (at
+// least one), followed by a byte that is not one, with eight readable bytes
+// behind the letters (the pass's work buffer has them behind its text): the
+// same answer, with the word hashed where it stands. Most words are settled
+// here, inline, by the word index's filters (WordIndex::SurelyNoneAscii);
+// the others take FindKeywordAtWordInIndex.
+inline bool FindKeywordAtWord(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched) {
+    const WordIndex* w = g_Keywords.Words;   // null until loaded, and without keywords
+    if (w && letters <= WordIndex::kMaxLetters && !IsLetterClass(ClassifyChar(word + letters)) &&
+        w->SurelyNoneAscii(word, letters))
+        return false;
+    return FindKeywordAtWordInIndex(word, letters, entry, matched);
+}
 
 // The path of the keyword file (see SetKeywordFilePath) into `out` of
 // kPathBufferSize bytes.

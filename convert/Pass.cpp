@@ -331,10 +331,12 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
 // character walk takes it from there. The words are mapped where they stand
 // in the source, and what was passed is then moved down to the output. Needs
 // 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
-// word's map may write behind it).
+// word's map may write behind it, which also cover the seven that the
+// keyword lookup reads behind a word). True when the stretch ended in front
+// of a word whose head it found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
-inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
-                       const char* iniPath) {
+inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
+                       const char* iniPath, rules::WordHead* found) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
@@ -347,13 +349,13 @@ inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
         const uint64_t ends = runs & ~(runs >> 1);
         uint32_t taken = 0;        // behind the last word taken
         uint32_t reach = usable;   // where the character walk goes on
+        bool hasHead = false;
         for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
             const uint32_t head = TrailingZeros64(starts);
             const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
             char* word = p + head;
             const uint32_t length = behind - head;
-            rules::WordHead found;
-            if (behind >= usable || (heads && rules::FindWordHead(word, o, &found)) ||
+            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length))) ||
                 (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
                 reach = head;   // the word may go on behind the block, or is not for the block
                 break;
@@ -372,14 +374,16 @@ inline void PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             taken = behind;
         }
         PassBlockGap<English>(p, m, taken, reach, s, o);
-        if (reach == 0) return;
-        if (!InPlace) {
-            std::memmove(buffer + s.WritePos, p, reach);
-            buffer[s.WritePos + reach] = '\0';
+        if (reach != 0) {
+            if (!InPlace) {
+                std::memmove(buffer + s.WritePos, p, reach);
+                buffer[s.WritePos + reach] = '\0';
+            }
+            s.ReadPos += reach;
+            s.WritePos += reach;
         }
-        s.ReadPos += reach;
-        s.WritePos += reach;
-        if (reach < 64 || s.ReadPos >= fastEnd) return;
+        if (hasHead) return true;
+        if (reach < 64 || s.ReadPos >= fastEnd) return false;
     }
 }
 #endif
@@ -406,22 +410,24 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
             !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
             break;
+        rules::WordHead head{nullptr, 0, 0};
+        bool hasHead = false;   // the blocks stopped in front of a word with this head
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
-            if (o.EnglishSentences)
-                PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, iniPath);
-            else
-                PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, iniPath);
+            hasHead = o.EnglishSentences
+                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, iniPath, &head)
+                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, iniPath, &head);
         }
 #endif
-        ScanGapIn<InPlace>(buffer, s, o);
-        const char c = buffer[s.ReadPos];
-        if (c == '\0') break;
-        if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
-        rules::WordHead head;
+        if (!hasHead) {
+            ScanGapIn<InPlace>(buffer, s, o);
+            const char c = buffer[s.ReadPos];
+            if (c == '\0') break;
+            if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
+            hasHead = heads && rules::FindWordHead(buffer + s.ReadPos, o, &head);
+        }
         HeadStep step;
-        if (heads && rules::FindWordHead(buffer + s.ReadPos, o, &head) &&
-            WriteHead<InPlace>(buffer, s, head, place, &step)) {
+        if (hasHead && WriteHead<InPlace>(buffer, s, head, place, &step)) {
             if (InPlace && step == HeadStep::LeavesInPlace) {
                 state = s;
                 return false;

@@ -53,6 +53,14 @@ inline unsigned CodeAt(const char* p) {
 
 // ---- Word extent -----------------------------------------------------------
 
+// The ASCII letters at `p`, counted eight bytes at a time.
+inline uint32_t AsciiLetterRun(const char* p) {
+    for (uint32_t pos = 0;; pos += 8) {
+        const uint64_t stops = ~AsciiLetterBits(Load8(p + pos)) & kHighBits;
+        if (stops) return pos + TrailingZeros64(stops) / 8;
+    }
+}
+
 struct WordExtent {
     uint32_t Length;      // bytes; 0 when no letter is at the start
     bool AsciiLetters;    // the word is ASCII letters alone
@@ -86,14 +94,7 @@ inline WordExtent MeasureWord(const char* word, const ToolOptions& o) {
                 if (!ends) {
                     // Every ASCII letter behind an ASCII letter is taken by
                     // the test above (prev is then narrow): the whole run at once.
-                    for (;;) {
-                        const uint64_t stops = ~AsciiLetterBits(Load8(word + pos)) & kHighBits;
-                        if (stops) {
-                            pos += TrailingZeros64(stops) / 8;
-                            break;
-                        }
-                        pos += 8;
-                    }
+                    pos += AsciiLetterRun(word + pos);
                     prev = CharClass::Lower;
                     continue;
                 }
@@ -136,13 +137,16 @@ struct WordHead {
 // entry of the abbreviation list that matches the text at `text`: the one
 // that matches more of the text, the keyword when both match as much. The
 // full stops taken with an abbreviation begin no sentence. False when
-// neither matches.
-inline bool FindWordHead(const char* text, const ToolOptions& o, WordHead* head) {
+// neither matches. `asciiLetters`: the ASCII letters the text begins with,
+// when the caller knows them (0: counted here). Reads eight bytes at a time.
+inline bool FindWordHead(const char* text, const ToolOptions& o, WordHead* head, uint32_t asciiLetters = 0) {
     bool found = false;
     if (o.ProcessKeywordFile) {
         int32_t entry;
         uint32_t matched;
-        if (FindKeywordAt(text, &entry, &matched)) {
+        const uint32_t letters = asciiLetters != 0 ? asciiLetters : AsciiLetterRun(text);
+        if (letters != 0 ? FindKeywordAtWord(text, letters, &entry, &matched)
+                         : FindKeywordAt(text, &entry, &matched)) {
             *head = {Keywords().Entries[entry], Keywords().EntryBytes(entry), matched};
             found = true;
         }

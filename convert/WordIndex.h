@@ -287,6 +287,49 @@ struct WordIndex {
                       int32_t* entry, CompareText compareText) const {
         if (OtherAtStart) return WordVerdict::Unsure;
         const uint64_t h = Finish(steps, letters);
+        if (FilterSaysNone(h, next)) return WordVerdict::None;
+        return JudgeKey(folded, letters, h, next, nextFold, entry, compareText);
+    }
+
+    // True when the filters settle W (hash `h`, with OtherAtStart clear)
+    // followed by a character of kind `next` as None, which is so for most
+    // words: W is no key, no key shorter than W reaches a character the
+    // comparison may do anything with, and no longer key is asked for.
+    bool FilterSaysNone(uint64_t h, NextKind next) const {
+        return !InFilter(KeyFilter, KeyShift, h) && OtherLengths == 0 && (next != kNextOther || !IsPrefix(h));
+    }
+
+    // The hash's chained steps of a word of `letters` ASCII letters at
+    // `word` as it stands in the text, eight letters at a time (bit 5 set
+    // makes them lower case, the chunk behind the word is masked off), and
+    // when `folded` is not null the folded letters, in whole chunks. Reads up
+    // to seven bytes behind the word.
+    static uint64_t AsciiSteps(const char* word, uint32_t letters, char* folded) {
+        uint64_t steps = 0;
+        for (uint32_t at = 0; at < letters; at += 8) {
+            uint64_t chunk = Load8(word + at) | 0x2020202020202020ull;
+            if (letters - at < 8) chunk &= LowBytes(letters - at);
+            steps = Step(steps, chunk);
+            if (folded) std::memcpy(folded + at, &chunk, 8);
+        }
+        return steps;
+    }
+
+    // True when Judge gives None for a word of `letters` ASCII letters (1 to
+    // kMaxLetters) at `word`, followed by a character that is not a letter,
+    // as the filters settle it: the test the pass makes at most words before
+    // it asks for the verdict. Reads up to seven bytes behind the word.
+    bool SurelyNoneAscii(const char* word, uint32_t letters) const {
+        if (OtherAtStart) return false;
+        unsigned fold;
+        const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
+        return FilterSaysNone(Finish(AsciiSteps(word, letters, nullptr), letters), next);
+    }
+
+    // Judge for a word the filter may know (`h`: its hash).
+    template <typename CompareText>
+    WordVerdict JudgeKey(const char* folded, uint32_t letters, uint64_t h, NextKind next, unsigned nextFold,
+                         int32_t* entry, CompareText compareText) const {
         const WordRecord* r = Find(folded, letters, h);
         if (r ? (r->Flags & WordRecord::kOtherOnPath) != 0 : OtherLengths != 0 && OtherBefore(folded, letters))
             return WordVerdict::Unsure;
@@ -327,21 +370,12 @@ struct WordIndex {
     }
 
     // Judge for a word of `letters` ASCII letters (1 to kMaxLetters) at
-    // `word`, taken as it stands in the text: hashed eight letters at a time
-    // (bit 5 set makes them lower case, the chunk behind the word is masked
-    // off). Reads up to seven bytes behind the word.
+    // `word`, taken as it stands in the text (AsciiSteps). Reads up to seven
+    // bytes behind the word.
     template <typename CompareText>
     WordVerdict JudgeAscii(const char* word, uint32_t letters, int32_t* entry, CompareText compareText) const {
         char folded[kMaxLetters];
-        uint64_t steps = 0;
-        for (uint32_t at = 0; at < letters; at += 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, word + at, 8);
-            chunk |= 0x2020202020202020ull;
-            if (letters - at < 8) chunk &= ~uint64_t{0} >> (64 - 8 * (letters - at));
-            steps = Step(steps, chunk);
-            std::memcpy(folded + at, &chunk, 8);
-        }
+        const uint64_t steps = AsciiSteps(word, letters, folded);
         unsigned fold;
         const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
         return Judge(folded, letters, steps, next, fold, entry, compareText);

@@ -527,6 +527,34 @@ TEST(KeywordPass, LengthChangesInFrontOfBlocks) {
     EXPECT_GT(tally.Grown, tally.Cases / 8);
 }
 
+// Heads slid over every offset of a 64-byte block: phrases, a keyword with a
+// full stop inside, abbreviations (sentence mode), keywords that keep,
+// shrink or grow the text, each ending in front of, at and behind the
+// block's end, in front of its stops (a full-width letter, a quoted line, an
+// apostrophe that joins a word) and in front of a sentence end; words that
+// run over the block's end; in place and apart.
+TEST(KeywordPass, HeadsAtEveryOffsetOfABlock) {
+    const std::vector<std::string> keywords = {"New York", "Data", "St.Louis", "Ab", Wide("CD"), "QuickFox",
+                                               "e.g. Data", "X"};
+    KeywordFile file(KeywordFileText(keywords), "qv_kwpass_offsets.kwd");
+    const std::string body = "the data. is new york and data. so e.g. data or st.louis we see x. then data ab data " +
+                             std::string("go new york. data, e.g. data dr. st.louis x ab ") + Wide("ab") + " cd data. " +
+                             Wide("quick") + "fox new yorks " + "data" + Wide("x") + " data's new york\r\n" +
+                             "> data ab\r\nnew york: x x x ab data.";
+    const char* const switches[] = {"/M:U/K", "/M:S/AK", "/M:S/ANK", "/M:C/EK", "/M:L/ZWK", "/M:T/IK"};
+    Tally tally;
+    for (size_t lead = 0; lead < 72; ++lead) {
+        // Kept, grown by 24 bytes (the source moves up first), shrunk by two.
+        for (const std::string& front : {std::string(), Repeat("cd ", 12), Wide("ab") + " "}) {
+            const std::string text = front + std::string(lead, lead % 3 == 0 ? 'w' : ' ') + " " + body + " " + body;
+            for (const char* s : switches) ASSERT_TRUE(SamePasses(text, s, keywords, tally)) << lead;
+        }
+    }
+    EXPECT_EQ(tally.ByKeyword, tally.Cases);
+    EXPECT_GT(tally.Shrunk, tally.Cases / 4);
+    EXPECT_GT(tally.Grown, tally.Cases / 4);
+}
+
 // Results worked out by hand where the fast pass changes its form: in place,
 // apart after a shrink, the source moved up for a growth, blocks of ASCII
 // words with keywords and words at the edges of the word index. Both forms

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -445,7 +446,7 @@ TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
 // go on with letters, blanks or other characters.
 TEST(KeywordMatch, AgreesWithTheWalk) {
     std::mt19937 rng(20261220);
-    long taken = 0, refusedEarly = 0, total = 0;
+    long taken = 0, refusedEarly = 0, total = 0, byWord = 0;
     for (int set = 0; set < 300; ++set) {
         std::vector<std::string> keywords;
         size_t count = 1 + rng() % (set % 4 == 0 ? 200 : 30);
@@ -486,6 +487,23 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
                 ASSERT_EQ(found, walked) << "set " << set << " text " << text;
                 ASSERT_EQ(matched, CharsToBytes(text.c_str(), CountChars(t.Entries[walked])));
             }
+            // The pass's form, told the ASCII letters the text begins with
+            // and given readable bytes behind them, answers the same.
+            uint32_t letters = 0;
+            while (letters < text.size() && static_cast<unsigned>((text[letters] | 0x20) - 'a') < 26u) ++letters;
+            if (letters != 0) {
+                std::vector<char> padded(text.begin(), text.end());
+                padded.resize(text.size() + 9, '\0');
+                int32_t foundByWord = -1;
+                uint32_t matchedByWord = 0;
+                ASSERT_EQ(FindKeywordAtWord(padded.data(), letters, &foundByWord, &matchedByWord), expected)
+                    << "set " << set << " text " << text;
+                if (expected) {
+                    ASSERT_EQ(foundByWord, found) << "set " << set << " text " << text;
+                    ASSERT_EQ(matchedByWord, matched) << "set " << set << " text " << text;
+                }
+                ++byWord;
+            }
             taken += expected;
             ++total;
         }
@@ -493,6 +511,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
     // Both the filter's refusals and real matches must be exercised.
     EXPECT_GT(taken, total / 10);
     EXPECT_GT(refusedEarly, total / 10);
+    EXPECT_GT(byWord, total / 2);
 }
 
 }  // namespace
