@@ -386,39 +386,6 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
     uint32_t asPrefix = 0;      // the steps, from the first, already in the prefix filter
     const uint8_t* pathFold = nullptr;
     uint32_t used = 0;
-    // The hash table and the filters take each key and prefix kLag keys and
-    // prefixes behind the walk, their memory fetched meanwhile: the order
-    // of the inserts changes nothing a lookup finds, and at 100,000 entries
-    // the table and the filters are far larger than the cache.
-    struct Pending {
-        uint64_t Hash;
-        uint32_t Record;   // 1 + the key's record; 0 for a prefix
-    };
-    constexpr uint32_t kLag = 16;
-    Pending pending[kLag];
-    uint32_t deferred = 0;
-    auto settle = [&](const Pending& p) {
-        if (p.Record == 0) {
-            prefixes[p.Hash >> w.PrefixShift] |= WordIndex::FilterBits(p.Hash);
-            return;
-        }
-        uint32_t slot = WordIndex::FirstSlot(p.Hash, w.SlotMask);
-        while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
-        slots[2 * slot] = WordIndex::Tag(p.Hash);
-        slots[2 * slot + 1] = p.Record;
-        keyFilter[p.Hash >> w.KeyShift] |= WordIndex::FilterBits(p.Hash);
-    };
-    auto defer = [&](uint64_t h, uint32_t record) {
-        if (record == 0) {
-            __builtin_prefetch(&prefixes[h >> w.PrefixShift], 1);
-        } else {
-            __builtin_prefetch(&slots[2 * WordIndex::FirstSlot(h, w.SlotMask)], 1);
-            __builtin_prefetch(&keyFilter[h >> w.KeyShift], 1);
-        }
-        Pending& p = pending[deferred++ % kLag];
-        if (deferred > kLag) settle(p);
-        p = Pending{h, record};
-    };
     auto leave = [&](uint32_t to, uint32_t pos) {   // the steps below `to` end before pos
         for (; depth > to; --depth)
             if (path[depth].Record >= 0) records[path[depth].Record].RangeEnd = pos;
@@ -454,8 +421,10 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         }
         pathFold = fold;
         // The runs of letters that a longer key begins with.
-        for (const uint32_t end = length == 0 ? 0 : std::min(length - 1, kMax); asPrefix < end; ++asPrefix)
-            defer(path[asPrefix + 1].Hash, 0);
+        for (const uint32_t end = length == 0 ? 0 : std::min(length - 1, kMax); asPrefix < end; ++asPrefix) {
+            const uint64_t h = path[asPrefix + 1].Hash;
+            prefixes[h >> w.PrefixShift] |= WordIndex::FilterBits(h);
+        }
         if (length == 0) {
             if (foldLength == 0 && x->Next[e] == kNextOther) w.OtherAtStart = true;
             continue;
@@ -463,10 +432,15 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         if (length > kMax) continue;
         PathStep& key = path[length];
         if (key.Record < 0) {
+            const uint64_t h = key.Hash;
+            uint32_t slot = WordIndex::FirstSlot(h, w.SlotMask);
+            while (slots[2 * slot] != 0) slot = (slot + 1) & w.SlotMask;
             key.Record = static_cast<int32_t>(used);
             records[used] = WordRecord{-1, 0, e, 0, 0, key.BestAbove, key.Start, 0, static_cast<uint8_t>(length),
                                        key.OtherAbove ? WordRecord::kOtherOnPath : uint8_t{0}};
-            defer(key.Hash, ++used);
+            slots[2 * slot] = WordIndex::Tag(h);
+            slots[2 * slot + 1] = ++used;
+            keyFilter[h >> w.KeyShift] |= WordIndex::FilterBits(h);
         }
         WordRecord* r = &records[key.Record];
         const auto entry = static_cast<int32_t>(e);
@@ -484,7 +458,6 @@ void BuildWordIndex(KeywordIndex* x, uint32_t* slots, WordRecord* records, uint6
         }
     }
     leave(0, x->Count);
-    for (uint32_t i = 0; i < std::min(deferred, kLag); ++i) settle(pending[i]);
 }
 
 // The entries by character count, ascending within each count: the groups
