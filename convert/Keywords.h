@@ -8,7 +8,6 @@
 #include "convert/CharClass.h"
 #include "convert/WordIndex.h"
 
-
 // Characters of a NUL-terminated string, a double-byte pair counting as one.
 uint32_t CountChars(const char* s);
 // Bytes of the first `n` characters of `s`, stopping early at a NUL.
@@ -35,7 +34,6 @@ struct ListFile {
 ListFile ReadListFile(const char* path);
 
 struct KeywordIndex;
-struct WordIndex;
 
 struct KeywordTable {
     bool IsLoaded;          // set before the first load; the file is read once
@@ -76,6 +74,7 @@ bool LoadKeywords();
 // twice the bytes it replaces), with its entry and the bytes of the text it replaces. Loads
 // the table on its first call.
 bool FindKeywordAt(const char* text, int32_t* entry, uint32_t* matched);
+
 // How the text, cut to as many characters as entry `entry` of the table has,
 // sorts against it (CompareTextWithKeyword, with the entry's sizes known).
 int CompareTextWithEntry(const char* text, int32_t entry);
