@@ -8,6 +8,7 @@
 #endif
 
 #include "convert/Abbreviations.h"
+#include "convert/BlockMasks.h"
 #include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+inline bool IsLineBreak(char c) { return sentence::IsLineBreakByte(c); }
 
 // The offset of the first CR, LF or NUL at or after `pos` (none of them occurs
 // inside a double-byte character); `end` is the offset of the source's NUL.
@@ -24,9 +25,7 @@ inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
 #if defined(__SSE2__)
     while (pos + 16 <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + pos));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const __m128i hit = _mm_or_si128(BytesIn<blockchars::Nul>(v), BytesIn<blockchars::LineBreak>(v));
         const int bits = _mm_movemask_epi8(hit);
         if (bits != 0) return pos + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)));
         pos += 16;
@@ -64,10 +63,8 @@ inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, co
             const char c = buffer[pos];
             if (IsLineBreak(c)) {
                 pos = PassLineBreaks(buffer, pos, s, o);
-            } else if (c == ' ' || c == '\t') {
-                ++pos;
-            } else if (static_cast<unsigned char>(c) == 0x81 && static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
-                pos += 2;   // full-width space
+            } else if (const uint32_t blank = sentence::BlankWidth(buffer + pos)) {
+                pos += blank;
             } else if (IsQuoteMark(buffer + pos, iniPath)) {
                 // A quoted line: through its end and the line breaks behind it.
                 pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
@@ -177,103 +174,6 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
 }
 
 #if defined(__SSE2__)
-// lo <= v <= hi, byte by byte, for a range on one side of 0x80 given as
-// signed values (SSE2 compares signed bytes only).
-inline __m128i InSignedRange(__m128i v, int lo, int hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
-}
-
-inline uint64_t Mask16(__m128i v, int k) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
-}
-
-inline __m128i Equals(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); }
-
-// Sixty-four bytes of text at a character's start as bit masks, bit i for
-// byte i.
-struct BlockMasks {
-    uint64_t Letters;   // ASCII letters where a character begins
-    uint64_t Ends;      // characters that may end a sentence (kSentenceEnds)
-    uint64_t Breaks;    // CR and LF
-    uint64_t Blanks;    // space, tab and both bytes of the full-width space
-    uint64_t Stop;      // where the block ends: see ScanBlock
-};
-
-// The masks of the 64 bytes at `p`, reading also the byte behind them.
-//
-// Where characters begin: a lead byte followed by a trail byte is a pair;
-// every other byte is a character of its own. With P the positions where a
-// pair could begin, the byte behind any position outside P begins a
-// character, so every run of P begins with a character, and within the run
-// pairs begin at every other position. Adding the heads of the runs that
-// begin at even bits to P carries through exactly those runs and clears them.
-//
-// The block stops at what the character walk must take: the NUL, a line
-// break while quoted lines are kept (a line start), a full-width letter or
-// apostrophe (a word of its own or part of one), an apostrophe that may join
-// a word, a pair that reaches past the block and, with EnglishSentences
-// (`English`), an opening bracket, whose end the walk notes for the pronoun
-// rule. Kana, kanji, the other pairs and single bytes from 0x80 on lie in
-// the gaps.
-template <bool English>
-inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
-    constexpr const SentenceEnds& kEnds = English ? kEnglishSentenceEnds : kSentenceEnds;
-    BlockMasks m{0, 0, 0, 0, 0};
-    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0, openings = 0, pairOpenings = 0, wideSpaces = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        // Bytes from 0x80 on are negative and never letters.
-        m.Letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
-        __m128i ends = Equals(v, kEnds.Single[0]);
-        for (int i = 1; i < kEnds.SingleCount; ++i) ends = _mm_or_si128(ends, Equals(v, kEnds.Single[i]));
-        m.Ends |= Mask16(ends, k);
-        m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
-        m.Blanks |= Mask16(_mm_or_si128(Equals(v, ' '), Equals(v, '\t')), k);
-        __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-        if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
-        other |= Mask16(single, k);
-        // '[' may be a trail byte: taken where a character begins, below.
-        if (English) openings |= Mask16(_mm_or_si128(Equals(v, '('), Equals(v, '[')), k);
-        if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
-        // Lead bytes 0x81-0x9F and 0xE0-0xFC (bit 5 flipped: 0xA1-0xDC, as in
-        // IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
-        const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
-        const __m128i trail =
-            _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
-        pairable |= Mask16(_mm_and_si128(lead, trail), k);
-        // The full-width letters 0x8260-0x8279, 0x8281-0x829A and the
-        // full-width apostrophe 0x8166.
-        const __m128i wide = _mm_or_si128(
-            _mm_and_si128(Equals(v, 0x82), _mm_or_si128(InSignedRange(next, 0x60, 0x79),
-                                                        InSignedRange(next, 0x81 - 256, 0x9A - 256))),
-            _mm_and_si128(Equals(v, 0x81), Equals(next, 0x66)));
-        widePairs |= Mask16(wide, k);
-        __m128i trails = Equals(next, kEnds.Trail[0]);
-        for (int i = 1; i < kEnds.PairCount; ++i) trails = _mm_or_si128(trails, Equals(next, kEnds.Trail[i]));
-        pairEnds |= Mask16(_mm_and_si128(Equals(v, kEnds.Lead), trails), k);
-        wideSpaces |= Mask16(_mm_and_si128(Equals(v, 0x81), Equals(next, 0x40)), k);
-        // The full-width brackets （ ［ (0x8169, 0x816D).
-        if (English)
-            pairOpenings |=
-                Mask16(_mm_and_si128(Equals(v, 0x81), _mm_or_si128(Equals(next, 0x69), Equals(next, 0x6D))), k);
-    }
-    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-    const uint64_t heads = pairable & ~(pairable << 1);
-    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
-    const uint64_t evenRuns = pairable & ~oddRuns;
-    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
-    const uint64_t starts = ~(pairs << 1);
-    m.Letters &= starts;
-    m.Blanks |= (wideSpaces & pairs) | (wideSpaces & pairs) << 1;
-    m.Ends |= pairEnds & pairs;
-    if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
-    m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
-    if (English) m.Stop |= (openings & starts & ~pairs) | (pairOpenings & pairs);
-    return m;
-}
-
 inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
     const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
     return below & ~((uint64_t{1} << from) - 1);
