@@ -56,7 +56,10 @@ struct BlockMasks {
     uint64_t Ends;      // characters other than line breaks that may end a sentence
     uint64_t Breaks;    // CR and LF
     uint64_t Blanks;    // blanks, both bytes of a double-byte one
-    uint64_t Stop;      // where the block ends: see ScanBlock
+    uint64_t Stop;      // what the character walk must take: see ScanBlock
+    uint64_t Joins;     // characters that may join a word: see ScanBlock
+    uint64_t WideLetters;   // full-width letters (their lead bytes)
+    uint32_t End;       // 63 when a pair begins at the last byte (it reaches past the block), else 64
 };
 
 #if defined(__SSE2__)
@@ -74,18 +77,19 @@ inline uint64_t Mask16(__m128i v, int k) {
 // pairs begin at every other position. Adding the heads of the runs that
 // begin at even bits to P carries through exactly those runs and clears them.
 //
-// The block stops at what the character walk must take: the NUL, a
-// full-width letter or apostrophe (a word of its own or part of one), an
-// apostrophe that may join a word (ConsiderQuotationAsEnglishWord), a pair
-// that reaches past the block and, with EnglishSentences (`English`), an
-// opening bracket, whose end the walk notes for the pronoun rule. Kana,
-// kanji, the other pairs and single bytes from 0x80 on lie in the gaps.
+// The block stops at what the character walk must take: the NUL and, with
+// EnglishSentences (`English`), an opening bracket, whose end the walk notes
+// for the pronoun rule. A word that touches a character that may join it
+// (a full-width letter or apostrophe, or with
+// ConsiderQuotationAsEnglishWord an apostrophe) is measured by the rule
+// book. Kana, kanji, the other pairs and single bytes from 0x80 on lie in
+// the gaps.
 template <bool English>
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     using namespace blockchars;
     constexpr CodeRule kEnds = English ? EndsEnglish : EndsPlain;
     uint64_t letters = 0, ends = 0, breaks = 0, blanks = 0, nul = 0, apostrophes = 0, openings = 0;
-    uint64_t pairable = 0, wideWords = 0, pairEnds = 0, pairBlanks = 0, pairOpenings = 0;
+    uint64_t pairable = 0, wideWords = 0, wideLetters = 0, pairEnds = 0, pairBlanks = 0, pairOpenings = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
@@ -99,6 +103,7 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
         if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
         pairable |= Mask16(_mm_and_si128(BytesIn<Lead>(v), BytesIn<Trail>(next)), k);
         wideWords |= Mask16(PairsIn<WideWordChar>(v, next), k);
+        wideLetters |= Mask16(PairsIn<WideLetter>(v, next), k);
         pairEnds |= Mask16(PairsIn<kEnds>(v, next), k);
         pairBlanks |= Mask16(PairsIn<Blank>(v, next), k);
         if (English) pairOpenings |= Mask16(PairsIn<Opening>(v, next), k);
@@ -115,8 +120,10 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     m.Breaks = breaks & singles;
     if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
     m.Blanks = (blanks & singles) | (pairBlanks & pairs) | (pairBlanks & pairs) << 1;
-    m.Stop = ((nul | apostrophes | openings) & singles) | ((wideWords | pairOpenings) & pairs) |
-             (pairs & (uint64_t{1} << 63));
+    m.Stop = ((nul | openings) & singles) | (pairOpenings & pairs);
+    m.Joins = (apostrophes & singles) | (wideWords & pairs);
+    m.WideLetters = wideLetters & pairs;
+    m.End = (pairs >> 63) ? 63 : 64;
     return m;
 }
 

@@ -136,6 +136,18 @@ inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, P
     return true;
 }
 
+// The case map the rule book gives the word of `extent` at `word` (no
+// address) in the context of `s`: none when the mode does not apply to it.
+// `afterBracket`: an opening bracket stands directly in front of it.
+inline rules::CaseMap MapForWord(const char* word, const rules::WordExtent& extent, const ScanState& s,
+                                 bool afterBracket, const ToolOptions& o) {
+    const bool pronoun = rules::IsPronoun(word, extent, afterBracket, o);
+    if (!rules::IsEligible(word, extent, o, pronoun)) return rules::CaseMap::None;
+    const bool staysLower =
+        o.HeadlineStyle && rules::StaysLowerInHeadline(word, extent.Length, s.SentenceStart, s.FirstOfLine);
+    return rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun);
+}
+
 // The word at ReadPos, a letter: its extent, an address that begins with it,
 // its eligibility and case map, all as the rule book decides; copied to
 // WritePos (apart) and mapped there.
@@ -155,12 +167,7 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     if (address != 0) {
         length = address;
     } else {
-        const bool pronoun = rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos, o);
-        if (rules::IsEligible(word, extent, o, pronoun)) {
-            const bool staysLower =
-                o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-            map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun);
-        }
+        map = MapForWord(word, extent, s, s.BracketEnd == s.ReadPos, o);
     }
     char* out = buffer + s.WritePos;
     if (!InPlace) MoveBytes(out, word, length);
@@ -174,9 +181,10 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
 }
 
 #if defined(__SSE2__)
+// The bits from `from` up to `to` (exclusive); each of them may be 64.
 inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
     const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-    return below & ~((uint64_t{1} << from) - 1);
+    return from >= 64 ? 0 : below & ~((uint64_t{1} << from) - 1);
 }
 
 // While quoted lines are kept: the line breaks in front of a line start that
@@ -221,57 +229,100 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
     if (m.Breaks & gap) s.FirstOfLine = 1;
 }
 
+// What became of a word that a block met.
+enum class BlockWord {
+    Taken,    // converted (or passed, an address) in the block
+    Behind,   // it reaches past the block: the block ends in front of it
+    Head,     // it has a head (keyword, abbreviation) for the walk to write
+};
+
+// The word whose first letter is at `head` of the block at `p` (the block
+// begins at the text's offset `at`), up to a stop at `usable` at most. A
+// word of ASCII letters that ends in front of a character that cannot join
+// it is measured from the masks; any other is measured by the rule book
+// (rules::MeasureWord). Its head, address, eligibility and case map are the
+// rule book's, as in ConvertWord; it is mapped where it stands. `behind`
+// receives the offset behind what was taken.
+template <bool English>
+inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
+                               uint32_t usable, ScanState& s, const ToolOptions& o, bool heads,
+                               rules::WordHead* found, uint32_t* behind) {
+    char* word = p + head;
+    const bool ascii = (m.Letters >> head) & 1;
+    const uint32_t runBehind = ascii ? head + TrailingZeros64(runEnds >> head) + 1 : head;
+    rules::WordExtent extent{runBehind - head, true};
+    if (!ascii || runBehind >= usable || ((m.Joins >> runBehind) & 1)) {
+        extent = rules::MeasureWord(word, o);
+        if (head + extent.Length > m.End) return BlockWord::Behind;
+    }
+    if (heads && rules::FindWordHead(word, o, found, runBehind < m.End ? runBehind - head : 0))
+        return BlockWord::Head;
+    uint32_t length = extent.Length;
+    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
+    if (address != 0) {
+        if (head + address > m.End) return BlockWord::Behind;
+        length = address;
+    } else {
+        rules::ApplyCaseMap(word, length, extent.AsciiLetters,
+                            MapForWord(word, extent, s, s.BracketEnd == at + head, o));
+    }
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
+    *behind = head + length;
+    return BlockWord::Taken;
+}
+
+// The first of `stops` at or behind `from`, or `end`.
+inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
+    const uint64_t ahead = stops & ~BitsBetween(0, from);
+    const uint32_t stop = ahead ? TrailingZeros64(ahead) : 64;
+    return stop < end ? stop : end;
+}
+
 // The text at ReadPos, 64 bytes at a time from bit masks (ScanBlock): gaps
-// of any characters and words of ASCII letters. A run of ASCII letters that
-// ends in front of a character that does not stop the block is a whole word
-// (rules::MeasureWord), and its fate is asked of the rule book as the
-// character walk asks it. The stretch ends at the first stop (a line start
-// that the walk must examine is one, LineStartStops), or in front of a word
-// that has a head (keyword, abbreviation) or begins an address: the
-// character walk takes it from there. The words are mapped where they stand
-// in the source, and what was passed is then moved down to the output. Needs
-// 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
-// word's map may write behind it, which also cover the seven that the
-// keyword lookup reads behind a word). True when the stretch ended in front
-// of a word whose head it found: `found` holds it, for the walk to write.
+// of any characters and words of either width (TakeBlockWord). The words
+// are mapped where they stand in the source, and what was passed is then
+// moved down to the output. A word that reaches past the block begins the
+// next block. The stretch ends at the first stop (a line start that the walk
+// must examine is one, LineStartStops), in front of a word that has a head
+// (keyword, abbreviation) or that begins a block and reaches past it: the
+// character walk takes it from there. Needs 72 readable bytes at ReadPos
+// (the 65 the masks read and the eight that a word's map may write behind
+// it, which also cover the seven that the keyword lookup reads behind a
+// word). True when the stretch ended in front of a word whose head it
+// found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
 inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
                        const char* iniPath, rules::WordHead* found) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
-        uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
-        if (!o.ProcessQuotedLine && (m.Breaks & BitsBetween(0, usable))) {
-            const uint64_t lineStops = LineStartStops(p, m, usable, iniPath);
-            if (lineStops) usable = TrailingZeros64(lineStops);
+        uint64_t stops = m.Stop;
+        if (!o.ProcessQuotedLine && m.Breaks) {
+            const uint32_t limit = NextStop(stops, 0, m.End);
+            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, iniPath);
         }
-        const uint64_t runs = m.Letters & BitsBetween(0, usable);
-        const uint64_t ends = runs & ~(runs >> 1);
-        uint32_t taken = 0;        // behind the last word taken
-        uint32_t reach = usable;   // where the character walk goes on
-        bool hasHead = false;
-        for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
-            const uint32_t head = TrailingZeros64(starts);
-            const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
-            char* word = p + head;
-            const uint32_t length = behind - head;
-            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length))) ||
-                (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
-                reach = head;   // the word may go on behind the block, or is not for the block
+        const uint64_t runs = m.Letters & BitsBetween(0, m.End);
+        const uint64_t runEnds = runs & ~(runs >> 1);
+        uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
+        uint32_t taken = 0;   // behind the last word taken
+        uint32_t reach;       // where the block's stretch ends
+        BlockWord last = BlockWord::Taken;
+        for (;;) {
+            const uint32_t usable = NextStop(stops, taken, m.End);
+            words &= ~BitsBetween(0, taken);
+            const uint32_t head = words ? TrailingZeros64(words) : 64;
+            if (head >= usable) {
+                reach = usable;
                 break;
             }
             PassBlockGap<English>(p, m, taken, head, s, o);
-            const rules::WordExtent extent{length, true};
-            const bool pronoun = English && rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos + head, o);
-            if (rules::IsEligible(word, extent, o, pronoun)) {
-                const bool staysLower =
-                    o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-                rules::ApplyCaseMap(word, length, true,
-                                    rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun));
+            taken = head;
+            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, found, &taken);
+            if (last != BlockWord::Taken) {
+                reach = head;
+                break;
             }
-            s.SentenceStart = 0;
-            s.FirstOfLine = 0;
-            taken = behind;
         }
         PassBlockGap<English>(p, m, taken, reach, s, o);
         if (reach != 0) {
@@ -282,8 +333,9 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             s.ReadPos += reach;
             s.WritePos += reach;
         }
-        if (hasHead) return true;
-        if (reach < 64 || s.ReadPos >= fastEnd) return false;
+        if (last == BlockWord::Head) return true;
+        const bool goesOn = last == BlockWord::Behind ? reach != 0 : reach == m.End;
+        if (!goesOn || s.ReadPos >= fastEnd) return false;
     }
 }
 #endif

@@ -125,7 +125,7 @@ TEST(DerivedForms, GapTableHoldsTheRules) {
 
 #if defined(__SSE2__)
 struct ExpectedBits {
-    std::vector<bool> Letters, Ends, Breaks, Blanks, Stop;
+    std::vector<bool> Letters, Ends, Breaks, Blanks, Stop, Joins, WideLetters;
 };
 
 // What each mask should hold at each byte of `text`, from the rules asked at
@@ -133,7 +133,7 @@ struct ExpectedBits {
 ExpectedBits AskTheRules(const std::string& text, const std::vector<bool>& starts, const ToolOptions& o) {
     const size_t n = text.size();
     ExpectedBits e{std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n),
-                   std::vector<bool>(n)};
+                   std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n)};
     for (size_t i = 0; i < n; ++i) {
         if (!starts[i]) continue;
         const char* p = text.c_str() + i;
@@ -142,9 +142,10 @@ ExpectedBits AskTheRules(const std::string& text, const std::vector<bool>& start
         e.Breaks[i] = sentence::IsLineBreakByte(*p);
         e.Ends[i] = e.Breaks[i] ? rules::EndsSentence('\n', o) : rules::EndsSentence(rules::CodeAt(p), o);
         for (uint32_t w = 0; w < sentence::BlankWidth(p); ++w) e.Blanks[i + w] = true;
-        e.Stop[i] = cls == CharClass::End || IsWideLetterClass(cls) || cls == CharClass::WideApostrophe ||
-                    (o.ConsiderQuotationAsEnglishWord && cls == CharClass::Apostrophe) ||
-                    (o.EnglishSentences && sentence::IsOpeningBracket(p));
+        e.Stop[i] = cls == CharClass::End || (o.EnglishSentences && sentence::IsOpeningBracket(p));
+        e.Joins[i] = IsWideLetterClass(cls) || cls == CharClass::WideApostrophe ||
+                     (o.ConsiderQuotationAsEnglishWord && cls == CharClass::Apostrophe);
+        e.WideLetters[i] = IsWideLetterClass(cls);
     }
     return e;
 }
@@ -177,14 +178,16 @@ TEST(DerivedForms, BlockMasksHoldTheRules) {
             while (!starts[at]) ++at;
             const BlockMasks m =
                 o.EnglishSentences ? ScanBlock<true>(text.c_str() + at, o) : ScanBlock<false>(text.c_str() + at, o);
-            std::vector<bool> stop(e.Stop.begin() + static_cast<long>(at), e.Stop.begin() + static_cast<long>(at) + 64);
             // A pair that begins at the block's last byte reaches past it.
-            if (starts[at + 63] && IsDoubleBytePair(text.c_str() + at + 63)) stop[63] = true;
+            const bool pastTheEnd = starts[at + 63] && IsDoubleBytePair(text.c_str() + at + 63);
+            EXPECT_EQ(m.End, pastTheEnd ? 63u : 64u) << "block at " << at;
             const bool held = ExpectBits(m.Letters, e.Letters, at, "Letters", text, at) &
                               ExpectBits(m.Ends, e.Ends, at, "Ends", text, at) &
                               ExpectBits(m.Breaks, e.Breaks, at, "Breaks", text, at) &
                               ExpectBits(m.Blanks, e.Blanks, at, "Blanks", text, at) &
-                              ExpectBits(m.Stop, stop, 0, "Stop", text, at);
+                              ExpectBits(m.Stop, e.Stop, at, "Stop", text, at) &
+                              ExpectBits(m.Joins, e.Joins, at, "Joins", text, at) &
+                              ExpectBits(m.WideLetters, e.WideLetters, at, "WideLetters", text, at);
             failures += held ? 0 : 1;
         }
     }
