@@ -82,11 +82,20 @@ struct AbbreviationList {
     // the character behind it: a text can match an entry only where its
     // own run and the character behind it have a bit set.
     uint64_t RunFilter[kAbbreviationFilterWords];
+    // The characters that may stand behind the leading run of letters of a
+    // text that an entry matches; any character when an entry is letters
+    // alone (AnyFollows).
+    AbbreviationFollowers Follow;
+    bool AnyFollows;
+    static constexpr uint32_t kMostBehind = 16;
+    uint32_t Behind[kMostBehind];   // the folds of the characters behind the entries' runs
+    uint32_t BehindCount;
     bool OutOfMemory;          // the file was read but its entries could not be allocated
 
     void Load();
     void Release();
     void AddRun(const char* entry);
+    void FindFollowBytes();
 };
 
 AbbreviationList g_List;
@@ -98,6 +107,14 @@ void AbbreviationList::AddRun(const char* entry) {
     const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
     const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
     RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
+    if (behind == 0) {
+        AnyFollows = true;
+    } else if (!AnyFollows) {
+        uint32_t i = 0;
+        while (i < BehindCount && Behind[i] != behind) ++i;
+        if (i == BehindCount && BehindCount == kMostBehind) AnyFollows = true;   // too many to list
+        else if (i == BehindCount) Behind[BehindCount++] = behind;
+    }
 }
 
 // True when an entry may match the text whose leading run of letters is
@@ -136,6 +153,34 @@ void AbbreviationList::Load() {
         Count = file.Count;
     }
     for (uint32_t i = 0; i < Count; ++i) AddRun(Entries[i]);
+    FindFollowBytes();
+}
+
+// Lists every character that folds as one of Behind.
+void AbbreviationList::FindFollowBytes() {
+    if (AnyFollows) return;
+    char ch[3] = {0, 0, 0};
+    uint32_t width;
+    const auto listed = [this](uint32_t fold) {
+        for (uint32_t i = 0; i < BehindCount; ++i)
+            if (fold == Behind[i]) return true;
+        return false;
+    };
+    for (unsigned first = 1; first < 256; ++first) {
+        ch[0] = static_cast<char>(first);
+        ch[1] = 0;
+        Follow.Bytes[first] = listed(FoldChar(ch, &width));
+        if (!IsLeadByte(static_cast<unsigned char>(first))) continue;
+        for (unsigned t = 0x40; t < 0x100; ++t) {
+            ch[1] = static_cast<char>(t);
+            if (!IsDoubleBytePair(ch) || !listed(FoldChar(ch, &width))) continue;
+            if (Follow.PairCount == AbbreviationFollowers::kMostPairs) {
+                AnyFollows = true;   // too many to list
+                return;
+            }
+            Follow.Pairs[Follow.PairCount++] = first << 8 | t;
+        }
+    }
 }
 
 void AbbreviationList::Release() {
@@ -194,5 +239,10 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
 }
 
 bool LoadAbbreviations() { return !List().OutOfMemory; }
+
+const AbbreviationFollowers* AbbreviationFollowChars() {
+    const AbbreviationList& list = List();
+    return list.AnyFollows ? nullptr : &list.Follow;
+}
 
 void ForgetAbbreviations() { g_List.Release(); }

@@ -183,8 +183,13 @@ inline bool BeginsMailAddress(const char* word, uint32_t length) {
 // of the whole address, which passes unchanged while ProcessURLString is off;
 // otherwise 0. A URL ends at a blank, a line break, a quote or the end; a
 // mail address at anything but an ASCII letter, a digit, @ and ".".
+//
+// Every address begins with a word followed by a colon: the character
+// behind a word that may begin one (IsAddressMark).
+constexpr bool IsAddressMark(unsigned code) { return code == ':'; }
+
 inline uint32_t AddressLength(const char* word, uint32_t length) {
-    if (word[length] != ':') return 0;   // each of them is followed by a colon
+    if (!IsAddressMark(static_cast<unsigned char>(word[length]))) return 0;
     uint32_t i;
     if (BeginsUrl(word, length)) {
         // None of the bytes that end it is a trail byte, so the first of them
