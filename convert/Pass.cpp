@@ -140,9 +140,12 @@ inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, P
 // The case map the rule book gives the word of `extent` at `word` (no
 // address) in the context of `s`: none when the mode does not apply to it.
 // `afterBracket`: an opening bracket stands directly in front of it.
-inline rules::CaseMap MapForWord(const char* word, const rules::WordExtent& extent, const ScanState& s,
-                                 bool afterBracket, const ToolOptions& o) {
-    const bool pronoun = rules::IsPronoun(word, extent, afterBracket, o);
+// `English`: EnglishSentences may be on (else the pronoun rule is not asked).
+template <bool English>
+inline __attribute__((always_inline)) rules::CaseMap MapForWord(const char* word, const rules::WordExtent& extent,
+                                                                const ScanState& s, bool afterBracket,
+                                                                const ToolOptions& o) {
+    const bool pronoun = English && rules::IsPronoun(word, extent, afterBracket, o);
     if (!rules::IsEligible(word, extent, o, pronoun)) return rules::CaseMap::None;
     const bool staysLower =
         o.HeadlineStyle && rules::StaysLowerInHeadline(word, extent.Length, s.SentenceStart, s.FirstOfLine);
@@ -168,7 +171,7 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     if (address != 0) {
         length = address;
     } else {
-        map = MapForWord(word, extent, s, s.BracketEnd == s.ReadPos, o);
+        map = MapForWord<true>(word, extent, s, s.BracketEnd == s.ReadPos, o);
     }
     char* out = buffer + s.WritePos;
     if (!InPlace) MoveBytes(out, word, length);
@@ -265,7 +268,7 @@ inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockM
         length = address;
     } else {
         rules::ApplyCaseMap(word, length, extent.AsciiLetters,
-                            MapForWord(word, extent, s, s.BracketEnd == at + head, o));
+                            MapForWord<English>(word, extent, s, s.BracketEnd == at + head, o));
     }
     s.SentenceStart = 0;
     s.FirstOfLine = 0;
