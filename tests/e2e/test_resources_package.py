@@ -1,6 +1,6 @@
 """The release archive made by scripts/package: its five files, the texts in
-Shift_JIS with CR LF line ends, the program with its resources, and the
-filter.
+Shift_JIS with CR LF line ends, the program with its resources, the filter,
+and the same archive again from a second build tree.
 
 Uses the Win32 tree of QUORVALE_BUILD (default build/win32) and writes the
 archive into a temporary folder, not into dist/.
@@ -41,6 +41,34 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(exe[:2], b"MZ")
         # The stripped program keeps its resources: the dialog's caption in UTF-16.
         self.assertIn("大文字小文字変換の設定".encode("utf-16-le"), exe)
+
+    def test_same_commit_gives_the_same_archive(self):
+        # A second build tree of its own, another time zone and umask, some
+        # seconds later: the archive must not differ by a byte (the programs'
+        # PE time stamps, the files' times and permissions are all fixed).
+        with tempfile.TemporaryDirectory(dir=BUILD) as folder:
+            env = dict(os.environ, QUORVALE_BUILD=os.path.join(folder, "build"),
+                       QUORVALE_DIST=folder, TZ="Asia/Tokyo")
+            env.pop("SOURCE_DATE_EPOCH", None)
+            subprocess.run(["sh", "-c", "umask 077 && exec \"$0\"",
+                            os.path.join(ROOT, "scripts", "package")],
+                           env=env, check=True, stdout=subprocess.DEVNULL)
+            with open(os.path.join(folder, "Quorvale-0.14.zip"), "rb") as f:
+                again = f.read()
+        with open(os.path.join(self.folder.name, "Quorvale-0.14.zip"), "rb") as f:
+            first = f.read()
+        self.assertTrue(first == again, "the two archives differ")
+
+    def test_without_a_commit_time_says_so_in_one_line(self):
+        env = dict(os.environ, GIT_DIR=os.path.join(self.folder.name, "no-repository"),
+                   QUORVALE_DIST=self.folder.name)
+        env.pop("SOURCE_DATE_EPOCH", None)
+        done = subprocess.run([os.path.join(ROOT, "scripts", "package")], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode().splitlines(),
+                         ["package: no commit to take the files' time from: run it in a git "
+                          "clone or set SOURCE_DATE_EPOCH"])
 
     def test_texts_are_shift_jis_with_cr_lf(self):
         for name, sample in (("Quorvale.txt", "大文字小文字の変換"), ("Quorvale.kwd", "JavaScript")):
