@@ -4,9 +4,8 @@
 # because a header is missing (NAME): told that the probe must build, told
 # another reason, and told that a probe which builds (NAME's library's own)
 # must fail. Each time RunProbe.cmake must exit non-zero and say why, the
-# first two times with the compiler's own output. Prints nothing when all
-# holds.
-set(own ${PROBE_TARGET})
+# first two times with the compiler's own output. With the probe's own
+# expectation it must pass and print nothing. Prints nothing when all holds.
 string(REGEX REPLACE "_[a-z]+$" "_own" own ${PROBE_TARGET})
 set(cases
     "${PROBE_TARGET}|set(PROBE_EXPECT \"\")|must build, and its build failed|No such file|file not found"
@@ -40,6 +39,13 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 file(REMOVE ${PROBE_DIR}/check-run-probe.expect.cmake)
+execute_process(COMMAND ${CMAKE_COMMAND} -DPROBE_TREE=${PROBE_TREE} -DPROBE_TARGET=${PROBE_TARGET}
+                        -DPROBE_EXPECT_FILE=${PROBE_DIR}/${PROBE_TARGET}.expect.cmake
+                        -P ${CMAKE_CURRENT_LIST_DIR}/RunProbe.cmake
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+  string(APPEND failures "${PROBE_TARGET} as expected: exit ${result}, output:\n${output}\n")
+endif()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
