@@ -566,8 +566,14 @@ bool LastOfLine(const char* p) {
 // The options as the modes take them: headline style in each-word mode
 // only, abbreviations in sentence mode only, English sentences in sentence
 // mode and for headline style; toggle case converts one-letter and
-// mixed-case words whatever I and X say.
+// mixed-case words whatever I and X say. A mode outside the range changes
+// nothing, so no option acts in it (keywords neither).
 ToolOptions ModeOptions(const ToolOptions& given) {
+    if (given.Mode < Upper || given.Mode > Toggle) {
+        ToolOptions none{};
+        none.Mode = given.Mode;
+        return none;
+    }
     ToolOptions o = given;
     if (o.Mode != WordCaps) o.HeadlineStyle = 0;
     if (o.Mode != SentenceCaps) o.Abbreviations = 0;
