@@ -145,9 +145,16 @@ struct KeywordFile : EngineFile<SetKeywordFilePath> {
         : EngineFile(bytes, name) {}
 };
 
+// Names the abbreviation file to the engine and to the general steps, which
+// read it by themselves.
+inline void SetAbbreviationFiles(const char* path) {
+    SetAbbreviationFilePath(path);
+    reference::SetAbbreviationFile(path);
+}
+
 // An abbreviation file; without one the built-in list serves (no such file
 // lies beside the test program).
-struct AbbreviationFile : EngineFile<SetAbbreviationFilePath> {
+struct AbbreviationFile : EngineFile<SetAbbreviationFiles> {
     explicit AbbreviationFile(const std::string& bytes, const char* name = "qv_list.abr")
         : EngineFile(bytes, name) {}
 };

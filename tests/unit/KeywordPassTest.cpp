@@ -165,7 +165,7 @@ std::string PlainKeyword(std::mt19937& rng) {
 std::string PunctuatedKeyword(std::mt19937& rng) {
     static const char* const kFixed[] = {"rock'n'roll", "X-Ray", "Win 95", "C3PO", "e-mail",
                                          "o'clock", "Data 2", "New York", "U.S.A.", "don't",
-                                         "Foo ", "A-B-C", "x86", "mp3", "it's", "DataFlow 2000"};
+                                         "Foo ", "A-B-C", "x86", "mp3", "it's", "DataFlow 2000", "R2D9"};
     static const char* const kJoins[] = {" ", "-", "'", "1", "42", ".", " - ", "_", "&"};
     if (rng() % 3 == 0) return kFixed[rng() % (sizeof kFixed / sizeof kFixed[0])];
     std::string k = Cased(rng, VocabularyWord(rng));
@@ -626,6 +626,34 @@ TEST(KeywordPass, HandMadeCases) {
         EXPECT_EQ(Convert(c.Input, c.Switches), c.Expected);
         ToolOptions o = Options(c.Switches);
         EXPECT_EQ(ConvertByReference(c.Input, o), c.Expected);
+    }
+}
+
+// Every character the comparison folds meets its ASCII form, in both passes:
+// a keyword "x?x" for each digit, letter and the space, and the text in
+// full-width capitals, in full-width small letters and in ASCII capitals
+// (ｒ２ｄ９ meets R2D9). The keyword is written whatever the mode would do.
+TEST(KeywordPass, EveryFoldedCharacterMeetsItsAsciiForm) {
+    const std::string folded = "0123456789abcdefghijklmnopqrstuvwxyz ";
+    std::vector<std::string> keywords = {"R2D9"};
+    for (char c : folded) keywords.push_back(std::string("x") + c + "x");
+    KeywordFile file(KeywordFileText(keywords), "qv_kwpass_fold.kwd");
+    std::vector<std::pair<std::string, std::string>> rows = {{Wide("r2d9"), "R2D9"}, {Wide("R2D9"), "R2D9"}};
+    for (char c : folded) {
+        const std::string keyword = std::string("x") + c + "x";
+        rows.push_back({Wide(AsciiUpper(keyword)), keyword});
+        rows.push_back({Wide(keyword), keyword});
+        rows.push_back({AsciiUpper(keyword), keyword});
+    }
+    for (const char* switches : {"/M:U/K", "/M:L/ZK"}) {
+        for (const auto& [text, expected] : rows) {
+            SCOPED_TRACE(switches + std::string(" | ") + Literal(text));
+            const std::string input = "go " + text + ", " + text + kKanji;
+            const std::string go = Options(switches).Mode == Upper ? "GO " : "go ";
+            const std::string output = go + expected + ", " + expected + kKanji;
+            EXPECT_EQ(Convert(input, switches), output);
+            EXPECT_EQ(ConvertByReference(input, Options(switches)), output);
+        }
     }
 }
 

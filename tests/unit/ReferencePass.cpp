@@ -1,16 +1,15 @@
 // The general steps of the conversion, written out plainly: the reference
-// that the engine's pass is tested against (see ReferencePass.h).
+// that the engine's pass is tested against (see ReferencePass.h). Slow on
+// purpose: every rule is asked character by character, in the words of its
+// written form, and nothing here comes from the engine's rule book. Under
+// Win32 the keyword comparison is the system's (see EntryFor).
 #include "ReferencePass.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "convert/Abbreviations.h"
-#include "convert/CharClass.h"
-#include "convert/Headline.h"
-#include "convert/Pass.h"
-#include "convert/ScanState.h"
-#include "convert/SentenceRules.h"
-#include "convert/WorkBuffer.h"
+#include "platform/ShiftJis.h"
 
 namespace reference {
 
@@ -26,82 +25,437 @@ int32_t WalkEntries(const KeywordTable& table, const char* text) {
 
 namespace {
 
+std::string g_AbbreviationFile;
+bool g_HasAbbreviationFile = false;
+
+// ---- Characters ---------------------------------------------------------------
+
+// The classes of a character, in the order of their written table.
+enum class Kind : uint8_t {
+    End,              // the byte 0x00
+    Apostrophe,       // 0x27
+    Upper,            // A-Z
+    Lower,            // a-z
+    Other,            // any other byte, and a lead byte without its trail byte
+    WideApostrophe,   // 0x8166
+    WideUpper,        // 0x8260-0x8279
+    WideLower,        // 0x8281-0x829A
+    WideOther,        // any other pair
+};
+
+// The 16-bit code of the pair at `p` (lead byte high), 0 when none begins there.
+unsigned PairCode(const char* p) {
+    if (!IsDoubleBytePair(p)) return 0;
+    return static_cast<unsigned>(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
+}
+
+// The character at `p` as one number: a pair's code, or the byte.
+unsigned CodeAt(const char* p) {
+    const unsigned pair = PairCode(p);
+    return pair != 0 ? pair : static_cast<unsigned char>(p[0]);
+}
+
+Kind KindAt(const char* p) {
+    const unsigned pair = PairCode(p);
+    if (pair != 0) {
+        if (pair == 0x8166) return Kind::WideApostrophe;
+        if (pair >= 0x8260 && pair <= 0x8279) return Kind::WideUpper;
+        if (pair >= 0x8281 && pair <= 0x829A) return Kind::WideLower;
+        return Kind::WideOther;
+    }
+    const unsigned char c = static_cast<unsigned char>(p[0]);
+    if (c == 0) return Kind::End;
+    if (c == '\'') return Kind::Apostrophe;
+    if (c >= 'A' && c <= 'Z') return Kind::Upper;
+    if (c >= 'a' && c <= 'z') return Kind::Lower;
+    return Kind::Other;
+}
+
+uint32_t Width(Kind k) { return k >= Kind::WideApostrophe ? 2 : 1; }
+uint32_t WidthAt(const char* p) { return Width(KindAt(p)); }
+bool IsLetter(Kind k) { return k == Kind::Upper || k == Kind::Lower || k == Kind::WideUpper || k == Kind::WideLower; }
+bool IsUpperLetter(Kind k) { return k == Kind::Upper || k == Kind::WideUpper; }
+bool IsWideKind(Kind k) { return k >= Kind::WideApostrophe; }
+bool IsApostrophe(Kind k) { return k == Kind::Apostrophe || k == Kind::WideApostrophe; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
-void Emit(char* buffer, ScanState& s, uint32_t from, uint32_t n) {
-    MoveBytes(buffer + s.WritePos, buffer + from, n);
+// A Latin letter of either width and case as its lower-case ASCII letter;
+// 0 for anything else.
+char LetterOf(const char* p) {
+    const Kind k = KindAt(p);
+    if (k == Kind::Upper) return static_cast<char>(p[0] + 0x20);
+    if (k == Kind::Lower) return p[0];
+    if (k == Kind::WideUpper) return static_cast<char>('a' + (PairCode(p) - 0x8260));
+    if (k == Kind::WideLower) return static_cast<char>('a' + (PairCode(p) - 0x8281));
+    return 0;
+}
+
+// The characters of `s` up to its NUL, a pair counting as one.
+uint32_t CharCount(const char* s) {
+    uint32_t n = 0;
+    for (; *s != '\0'; s += WidthAt(s)) ++n;
+    return n;
+}
+
+// The bytes of the first `n` characters of `s`, fewer when its NUL comes first.
+uint32_t BytesOfChars(const char* s, uint32_t n) {
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < n && s[bytes] != '\0'; ++i) bytes += WidthAt(s + bytes);
+    return bytes;
+}
+
+// ---- The comparison blind to letter case and width ---------------------------
+
+// The fold of the portable layer's comparison: ASCII letters to lower case;
+// the full-width Latin letters to ASCII lower case, the full-width digits
+// ０-９ to 0-9 and the full-width space to the space. Every other character
+// stays itself.
+unsigned Fold(const char* p) {
+    const char letter = LetterOf(p);
+    if (letter != 0) return static_cast<unsigned char>(letter);
+    const unsigned code = CodeAt(p);
+    if (code >= 0x824F && code <= 0x8258) return '0' + (code - 0x824F);
+    if (code == 0x8140) return ' ';
+    return code;
+}
+
+#ifndef _WIN32
+// True when the `bytes` bytes at `text` equal the NUL-terminated `entry` in
+// the fold above, character by character: the portable layer's comparison.
+bool EqualInFold(const char* text, uint32_t bytes, const char* entry) {
+    const std::string cut(text, bytes);
+    const char* a = cut.c_str();
+    const char* b = entry;
+    while (*a != '\0' && *b != '\0') {
+        if (Fold(a) != Fold(b)) return false;
+        a += WidthAt(a);
+        b += WidthAt(b);
+    }
+    return *a == '\0' && *b == '\0';
+}
+#endif
+
+// ---- Keywords and abbreviations ------------------------------------------------
+
+// What is written in place of the text at a word's start.
+struct Head {
+    const char* Written = nullptr;
+    uint32_t Bytes = 0;     // of Written
+    uint32_t Matched = 0;   // of the text it replaces
+};
+
+// The entry for the text at `text`. Natively: of the entries equal to the
+// text cut to their characters, the longest (of two equally long, the later
+// in the table), by the portable layer's comparison. Under Win32 the
+// comparison is the system's own (CompareStringA), which no rule of ours
+// restates, and the entry is the one that the walk over the sorted table
+// gives.
+int32_t EntryFor(const KeywordTable& table, const char* text) {
+#ifdef _WIN32
+    return WalkEntries(table, text);
+#else
+    int32_t best = -1;
+    uint32_t bestChars = 0;
+    for (uint32_t i = 0; i < table.EntryCount; ++i) {
+        const char* entry = table.Entries[i];
+        const uint32_t chars = CharCount(entry);
+        if (chars >= bestChars && EqualInFold(text, BytesOfChars(text, chars), entry)) {
+            best = static_cast<int32_t>(i);
+            bestChars = chars;
+        }
+    }
+    return best;
+#endif
+}
+
+// The keyword for the text at `text`: its entry, unless a letter follows its
+// cut of the text or it takes more than twice the bytes it replaces.
+Head KeywordAt(const KeywordTable& table, const char* text) {
+    Head head;
+    const int32_t entry = EntryFor(table, text);
+    if (entry < 0) return head;
+    const char* keyword = table.Entries[entry];
+    const uint32_t cut = BytesOfChars(text, CharCount(keyword));
+    const auto length = static_cast<uint32_t>(std::strlen(keyword));
+    if (IsLetter(KindAt(text + cut)) || length > 2 * static_cast<uint64_t>(cut)) return head;
+    head.Written = keyword;
+    head.Bytes = length;
+    head.Matched = cut;
+    return head;
+}
+
+const char* const kBuiltInAbbreviations[] = {
+    "e.g.", "i.e.", "cf.", "vs.", "Mr.", "Mrs.", "Ms.", "Dr.", "Prof.",
+    "St.", "Jr.", "Sr.", "Fig.", "Vol.", "pp.", "approx.", "ca.",
+};
+
+// A list file's entries: its lines (ended by CR or LF, NUL bytes skipped)
+// that hold anything but spaces, tabs and full-width spaces.
+std::vector<std::string> ListLines(const char* text, uint32_t size) {
+    std::vector<std::string> lines(1);
+    for (uint32_t i = 0; i < size; ++i) {
+        if (text[i] == '\0') continue;
+        if (IsLineBreak(text[i])) {
+            lines.emplace_back();
+            continue;
+        }
+        lines.back() += text[i];
+    }
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        const char* p = line.c_str();
+        while (*p == ' ' || *p == '\t' || PairCode(p) == 0x8140) p += *p == ' ' || *p == '\t' ? 1 : 2;
+        if (*p != '\0') kept.push_back(line);
+    }
+    return kept;
+}
+
+// The abbreviation list: the file's entries, or the built-in list when it
+// cannot be read. False when the file was read but its block could not be had.
+bool ReadAbbreviations(std::vector<std::string>* list) {
+    if (g_HasAbbreviationFile) {
+        HeapHandle heap = PlatformProcessHeap();
+        uint32_t size = 0;
+        bool noMemory = false;
+        char* text = PlatformReadWholeFile(heap, g_AbbreviationFile.c_str(), &size, &noMemory);
+        if (noMemory) return false;
+        if (text) {
+            *list = ListLines(text, size);
+            PlatformFree(heap, text);
+            return true;
+        }
+    }
+    list->assign(std::begin(kBuiltInAbbreviations), std::end(kBuiltInAbbreviations));
+    return true;
+}
+
+// The abbreviation's fold: that of the comparison, and the full-width full
+// stop as ".".
+unsigned AbbreviationFold(const char* p) { return PairCode(p) == 0x8144 ? '.' : Fold(p); }
+
+// The text bytes that `entry` matches at `text`, character by character in
+// the abbreviation's fold; 0 when it does not.
+uint32_t AbbreviationMatch(const char* text, const std::string& entry) {
+    uint32_t t = 0;
+    for (const char* e = entry.c_str(); *e != '\0'; e += WidthAt(e)) {
+        if (text[t] == '\0' || AbbreviationFold(text + t) != AbbreviationFold(e)) return 0;
+        t += WidthAt(text + t);
+    }
+    return t;
+}
+
+// The abbreviation at `text`: of the entries that match it and have no
+// letter behind the match, the one of most characters (the first listed of
+// equally long ones).
+Head AbbreviationAt(const std::vector<std::string>& list, const char* text) {
+    Head head;
+    uint32_t bestChars = 0;
+    for (const std::string& entry : list) {
+        const uint32_t matched = AbbreviationMatch(text, entry);
+        if (matched == 0 || IsLetter(KindAt(text + matched))) continue;
+        const uint32_t chars = CharCount(entry.c_str());
+        if (chars <= bestChars) continue;
+        bestChars = chars;
+        head.Written = entry.c_str();
+        head.Bytes = static_cast<uint32_t>(entry.size());
+        head.Matched = matched;
+    }
+    return head;
+}
+
+// ---- Quote marks -----------------------------------------------------------------
+
+// The quote-mark list: the value of Inyouhu in the section Option of the
+// host's ini file, ">＞|｜:：" when there is none (and without an ini file).
+std::string ReadQuoteMarks(const char* iniPath) {
+    const char* const fallback = ">\x81\x84|\x81\x62:\x81\x46";
+    if (!iniPath) return fallback;
+    std::vector<char> value(1024, '\0');
+    PlatformProfileString("Option", "Inyouhu", fallback, value.data(), 1024, iniPath);
+    return value.data();
+}
+
+// True when the character at `p` is one of the list's: a pair of the list
+// for a pair of the text, a single byte of the list for any other byte;
+// blanks and line breaks in the list mark nothing.
+bool IsQuoteMarkAt(const std::string& marks, const char* p) {
+    const bool pair = IsDoubleBytePair(p);
+    for (const char* m = marks.c_str(); *m != '\0';) {
+        if (IsDoubleBytePair(m)) {
+            if (pair && m[0] == p[0] && m[1] == p[1]) return true;
+            m += 2;
+            continue;
+        }
+        const char c = *m;
+        if (!pair && c == p[0] && c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+        ++m;
+    }
+    return false;
+}
+
+// ---- Sentences -----------------------------------------------------------------
+
+// The blank characters: space, tab and the full-width space; their width, 0
+// for none.
+uint32_t BlankAt(const char* p) {
+    if (p[0] == ' ' || p[0] == '\t') return 1;
+    return PairCode(p) == 0x8140 ? 2 : 0;
+}
+
+// The closing marks a sentence mark may stand in front of: ) ] " ' and
+// 」 』 ） ” ’; their width, 0 for none.
+uint32_t ClosingMarkAt(const char* p) {
+    switch (CodeAt(p)) {
+        case ')': case ']': case '"': case '\'': return 1;
+        case 0x8176: case 0x8178: case 0x816A: case 0x8168: case 0x8166: return 2;
+        default: return 0;
+    }
+}
+
+// With EnglishSentences: . ? ! ． ？ ！ end a sentence before a blank, a line
+// break, the end of the text or a pair that is no full-width letter or digit,
+// closing marks between them passed over; 。 always.
+bool EndsEnglishSentence(const char* p) {
+    const unsigned code = CodeAt(p);
+    if (code == 0x8142) return true;
+    const bool mark = code == '.' || code == '?' || code == '!' || code == 0x8144 || code == 0x8148 || code == 0x8149;
+    if (!mark) return false;
+    const char* behind = p + WidthAt(p);
+    while (uint32_t w = ClosingMarkAt(behind)) behind += w;
+    if (behind[0] == '\0' || IsLineBreak(behind[0]) || BlankAt(behind) != 0) return true;
+    const unsigned pair = PairCode(behind);
+    if (pair == 0) return false;
+    const bool fullWidthLetter = (pair >= 0x8260 && pair <= 0x8279) || (pair >= 0x8281 && pair <= 0x829A);
+    const bool fullWidthDigit = pair >= 0x824F && pair <= 0x8258;
+    return !fullWidthLetter && !fullWidthDigit;
+}
+
+// With EnglishSentences: the line break at `p` (CR LF counting as one) is
+// followed by nothing but blanks up to the next line break.
+bool BeginsBlankLine(const char* p) {
+    if (!IsLineBreak(p[0])) return false;
+    p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+    while (uint32_t w = BlankAt(p)) p += w;
+    return IsLineBreak(p[0]);
+}
+
+bool IsOpeningBracketAt(const char* p) {
+    const unsigned code = CodeAt(p);
+    return code == '(' || code == '[' || code == 0x8169 || code == 0x816D;
+}
+
+bool IsClosingBracketAt(const char* p) {
+    const unsigned code = CodeAt(p);
+    return code == ')' || code == ']' || code == 0x816A || code == 0x816E;
+}
+
+// The pronoun I of EnglishSentences: the word (as measured, `length` bytes)
+// is a lone i of either case and width, but not between an opening bracket
+// directly in front (`afterOpening`) and a closing one directly behind; or
+// i, an apostrophe of either width and then m, ve, ll or d in ASCII letters
+// of either case.
+bool IsPronounI(const char* word, uint32_t length, bool afterOpening) {
+    if (length == 0 || LetterOf(word) != 'i') return false;
+    const uint32_t first = WidthAt(word);
+    if (length == first) return !(afterOpening && IsClosingBracketAt(word + length));
+    if (!IsApostrophe(KindAt(word + first))) return false;
+    const uint32_t restStart = first + WidthAt(word + first);
+    std::string rest;
+    for (uint32_t i = restStart; i < length; ++i) {
+        const char c = word[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+        rest += static_cast<char>(c | 0x20);
+    }
+    return rest == "m" || rest == "ve" || rest == "ll" || rest == "d";
+}
+
+// ---- Headline style ------------------------------------------------------------
+
+const char* const kHeadlineWords[] = {
+    "a",  "an",   "the", "and", "but", "or",   "nor", "for", "so",  "yet", "as", "at",   "by", "from",
+    "in", "into", "of",  "off", "on",  "onto", "per", "to",  "up",  "upon", "via", "vs", "with",
+};
+
+// The word of `length` bytes is one of the list: letters alone, of either
+// case and width.
+bool IsHeadlineWord(const char* word, uint32_t length) {
+    std::string letters;
+    for (uint32_t i = 0; i < length; i += WidthAt(word + i)) {
+        const char letter = LetterOf(word + i);
+        if (letter == 0) return false;
+        letters += letter;
+    }
+    for (const char* listed : kHeadlineWords)
+        if (letters == listed) return true;
+    return false;
+}
+
+// ---- The pass's steps ------------------------------------------------------------
+
+// The cursors of the pass (ScanState's fields).
+struct Cursors {
+    uint32_t ReadPos;
+    uint32_t WritePos;
+    bool SentenceStart;
+    bool LineStartDone;
+};
+
+void Emit(char* buffer, Cursors& s, uint32_t from, uint32_t n) {
+    std::memmove(buffer + s.WritePos, buffer + from, n);
     s.WritePos += n;
     buffer[s.WritePos] = '\0';
 }
 
-// The keyword written at `text`: the walk's entry, unless a letter follows
-// its cut of the text or it takes more than twice the bytes it replaces.
-bool KeywordAt(const char* text, const char** written, uint32_t* bytes, uint32_t* matched) {
-    const KeywordTable& table = Keywords();
-    const int32_t entry = WalkEntries(table, text);
-    if (entry < 0) return false;
-    const char* keyword = table.Entries[entry];
-    const uint32_t cut = CharsToBytes(text, CountChars(keyword));
-    const auto length = static_cast<uint32_t>(std::strlen(keyword));
-    if (IsLetterClass(ClassifyChar(text + cut)) || length > 2 * static_cast<uint64_t>(cut)) return false;
-    *written = keyword;
-    *bytes = length;
-    *matched = cut;
-    return true;
-}
-
 // Copies the gap in front of the next word; . : and their full-width forms
 // start a sentence, or with EnglishSentences the sentence marks that the
-// sentence rules let end one and the line breaks that begin a blank line.
+// English rule lets end one and the line breaks that begin a blank line.
 // True when the gap's last character is an opening bracket (EnglishSentences).
-bool ScanGap(char* buffer, ScanState& s, const ToolOptions& o) {
+bool ScanGap(char* buffer, Cursors& s, const ToolOptions& o) {
     const uint32_t start = s.ReadPos;
     bool opening = false;
     for (;;) {
         const char* p = buffer + s.ReadPos;
-        const CharClass c = ClassifyChar(p);
-        if (c == CharClass::End || IsLetterClass(c)) break;
+        const Kind k = KindAt(p);
+        if (k == Kind::End || IsLetter(k)) break;
         if (IsLineBreak(*p) && !o.ProcessQuotedLine) break;
         if (o.EnglishSentences) {
-            if (IsLineBreak(*p) ? sentence::BeginsBlankLine(p) : sentence::EndsSentenceAt(p)) s.SentenceStart = 1;
-            opening = sentence::IsOpeningBracket(p);
+            if (IsLineBreak(*p) ? BeginsBlankLine(p) : EndsEnglishSentence(p)) s.SentenceStart = true;
+            opening = IsOpeningBracketAt(p);
         } else {
-            if (c == CharClass::Other && (*p == '.' || *p == ':')) s.SentenceStart = 1;
-            if (c == CharClass::WideOther && static_cast<unsigned char>(p[0]) == 0x81 &&
-                (static_cast<unsigned char>(p[1]) == 0x44 || static_cast<unsigned char>(p[1]) == 0x46))
-                s.SentenceStart = 1;
+            const unsigned code = CodeAt(p);
+            if (code == '.' || code == ':' || code == 0x8144 || code == 0x8146) s.SentenceStart = true;
         }
-        s.ReadPos += CharWidth(c);
+        s.ReadPos += Width(k);
     }
     if (s.ReadPos != start) Emit(buffer, s, start, s.ReadPos - start);
     return opening;
 }
 
 // Line breaks, leading blanks and whole quoted lines; false at the end.
-bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath) {
+bool SkipQuotedLines(char* buffer, Cursors& s, const ToolOptions& o, const std::string& marks) {
     const uint32_t start = s.ReadPos;
     if (IsLineBreak(buffer[s.ReadPos])) {
-        s.LineStartDone = 0;
-        if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
+        s.LineStartDone = false;
+        if (o.ConsiderLfAsPunct) s.SentenceStart = true;
     }
     while (!s.LineStartDone) {
         const char* p = buffer + s.ReadPos;
         if (IsLineBreak(*p)) {
-            if (o.EnglishSentences && sentence::BeginsBlankLine(p)) s.SentenceStart = 1;
+            if (o.EnglishSentences && BeginsBlankLine(p)) s.SentenceStart = true;
             while (IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
-            if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
+            if (o.ConsiderLfAsPunct) s.SentenceStart = true;
         } else if (*p == ' ' || *p == '\t') {
             ++s.ReadPos;
-        } else if (static_cast<unsigned char>(p[0]) == 0x81 && static_cast<unsigned char>(p[1]) == 0x40) {
+        } else if (PairCode(p) == 0x8140) {
             s.ReadPos += 2;
-        } else if (IsQuoteMark(p, iniPath)) {
+        } else if (*p != '\0' && IsQuoteMarkAt(marks, p)) {
             while (buffer[s.ReadPos] != '\0' && !IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
-            if (o.EnglishSentences && sentence::BeginsBlankLine(buffer + s.ReadPos)) s.SentenceStart = 1;
+            if (o.EnglishSentences && BeginsBlankLine(buffer + s.ReadPos)) s.SentenceStart = true;
             while (IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
-            if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
+            if (o.ConsiderLfAsPunct) s.SentenceStart = true;
             if (buffer[s.ReadPos] == '\0') break;
         } else {
-            s.LineStartDone = 1;
+            s.LineStartDone = true;
         }
     }
     if (s.ReadPos != start) Emit(buffer, s, start, s.ReadPos - start);
@@ -110,24 +464,21 @@ bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const cha
 
 // The word's length from a letter, one character at a time.
 uint32_t MeasureWord(const char* word, const ToolOptions& o) {
-    const CharClass first = ClassifyChar(word);
-    if (!IsLetterClass(first)) return 0;
-    const bool wide = IsWideLetterClass(first);
+    const Kind first = KindAt(word);
+    if (!IsLetter(first)) return 0;
+    const bool wide = IsWideKind(first);
     uint32_t pos = 0;
-    CharClass prev = first;
+    Kind prev = first;
     for (;;) {
-        const CharClass c = ClassifyChar(word + pos);
-        const bool cWide = c == CharClass::WideUpper || c == CharClass::WideLower || c == CharClass::WideApostrophe;
-        const bool cNarrow = c == CharClass::Upper || c == CharClass::Lower || c == CharClass::Apostrophe;
-        const bool prevWide = prev >= CharClass::WideApostrophe;
+        const Kind c = KindAt(word + pos);
+        const bool cWide = c == Kind::WideUpper || c == Kind::WideLower || c == Kind::WideApostrophe;
+        const bool cNarrow = c == Kind::Upper || c == Kind::Lower || c == Kind::Apostrophe;
         bool ends = !(cWide || cNarrow);
         if (!o.ProcessZenChar && (cWide != wide)) ends = true;
-        if (o.DistinguishingCharWidth && cWide != prevWide) ends = true;
-        if ((c == CharClass::Apostrophe || c == CharClass::WideApostrophe) &&
-            (!o.ConsiderQuotationAsEnglishWord || prev == CharClass::Apostrophe || prev == CharClass::WideApostrophe))
-            ends = true;
+        if (o.DistinguishingCharWidth && cWide != IsWideKind(prev)) ends = true;
+        if (IsApostrophe(c) && (!o.ConsiderQuotationAsEnglishWord || IsApostrophe(prev))) ends = true;
         if (ends) return pos;
-        pos += CharWidth(c);
+        pos += Width(c);
         prev = c;
     }
 }
@@ -159,42 +510,40 @@ uint32_t AddressLength(const char* word, uint32_t length) {
 }
 
 bool IsEligible(const char* word, uint32_t length, const ToolOptions& o) {
-    const CharClass first = ClassifyChar(word);
-    if (!o.ProcessIndependentLetter && length == CharWidth(first)) return false;
-    if (!o.ProcessZenChar && IsWideLetterClass(first)) return false;
+    const Kind first = KindAt(word);
+    if (!o.ProcessIndependentLetter && length == Width(first)) return false;
+    if (!o.ProcessZenChar && (first == Kind::WideUpper || first == Kind::WideLower)) return false;
     if (o.ProcessCaseMixedWord) return true;
-    const bool upper = first == CharClass::Upper || first == CharClass::WideUpper;
-    for (uint32_t i = CharWidth(first); i < length;) {
-        const CharClass c = ClassifyChar(word + i);
-        if (!IsLetterClass(c)) break;
-        if ((c == CharClass::Upper || c == CharClass::WideUpper) != upper) return false;
-        i += CharWidth(c);
+    for (uint32_t i = Width(first); i < length;) {
+        const Kind c = KindAt(word + i);
+        if (!IsLetter(c)) break;
+        if (IsUpperLetter(c) != IsUpperLetter(first)) return false;
+        i += Width(c);
     }
     return true;
 }
 
 // One character to upper (up) or lower case.
 void MapChar(char* p, bool up) {
-    const CharClass c = ClassifyChar(p);
-    if (c == CharClass::Lower && up) p[0] = static_cast<char>(p[0] - 0x20);
-    if (c == CharClass::Upper && !up) p[0] = static_cast<char>(p[0] + 0x20);
-    if (c == CharClass::WideLower && up) p[1] = static_cast<char>(p[1] - 0x21);
-    if (c == CharClass::WideUpper && !up) p[1] = static_cast<char>(p[1] + 0x21);
+    const Kind c = KindAt(p);
+    if (c == Kind::Lower && up) p[0] = static_cast<char>(p[0] - 0x20);
+    if (c == Kind::Upper && !up) p[0] = static_cast<char>(p[0] + 0x20);
+    if (c == Kind::WideLower && up) p[1] = static_cast<char>(p[1] - 0x21);
+    if (c == Kind::WideUpper && !up) p[1] = static_cast<char>(p[1] + 0x21);
 }
 
 void MapCase(char* word, uint32_t length, EditMode mode, bool sentenceStart) {
     for (uint32_t i = 0; i < length;) {
-        const CharClass c = ClassifyChar(word + i);
-        const bool upper = c == CharClass::Upper || c == CharClass::WideUpper;
+        const Kind c = KindAt(word + i);
         switch (mode) {
             case Upper: MapChar(word + i, true); break;
             case Lower: MapChar(word + i, false); break;
             case WordCaps: MapChar(word + i, i == 0); break;
             case SentenceCaps: MapChar(word + i, i == 0 && sentenceStart); break;
-            case Toggle: MapChar(word + i, !upper); break;
+            case Toggle: MapChar(word + i, !IsUpperLetter(c)); break;
             default: break;
         }
-        i += CharWidth(c);
+        i += Width(c);
     }
 }
 
@@ -209,75 +558,112 @@ bool FirstOfLine(const char* buffer, int64_t lastWordEnd, uint32_t writePos) {
 
 bool LastOfLine(const char* p) {
     for (;;) {
-        const CharClass c = ClassifyChar(p);
-        if (c == CharClass::End || IsLineBreak(*p)) return true;
-        if (IsLetterClass(c)) return false;
-        p += CharWidth(c);
+        const Kind c = KindAt(p);
+        if (c == Kind::End || IsLineBreak(*p)) return true;
+        if (IsLetter(c)) return false;
+        p += Width(c);
     }
+}
+
+// The options as the modes take them: headline style in each-word mode
+// only, abbreviations in sentence mode only, English sentences in sentence
+// mode and for headline style; toggle case converts one-letter and
+// mixed-case words whatever I and X say. A mode outside the range changes
+// nothing, so no option acts in it (keywords neither).
+ToolOptions ModeOptions(const ToolOptions& given) {
+    if (given.Mode < Upper || given.Mode > Toggle) {
+        ToolOptions none{};
+        none.Mode = given.Mode;
+        return none;
+    }
+    ToolOptions o = given;
+    if (o.Mode != WordCaps) o.HeadlineStyle = 0;
+    if (o.Mode != SentenceCaps) o.Abbreviations = 0;
+    if (o.Mode != SentenceCaps && !o.HeadlineStyle) o.EnglishSentences = 0;
+    if (o.Mode == Toggle) {
+        o.ProcessIndependentLetter = 1;
+        o.ProcessCaseMixedWord = 1;
+    }
+    return o;
+}
+
+// The work buffer: 4L+10 bytes, the output area zeroed, the source at L+2.
+bool PrepareBuffer(HeapHandle heap, char*& text, uint32_t* length) {
+    const size_t n = std::strlen(text);
+    if (4 * static_cast<uint64_t>(n) + 10 > 0xFFFFFFFFu) return false;
+    void* grown = PlatformReAlloc(heap, text, static_cast<uint32_t>(4 * n + 10));
+    if (!grown) return false;
+    text = static_cast<char*>(grown);
+    std::memmove(text + n + 2, text, n + 1);
+    std::memset(text, 0, n + 1);
+    *length = static_cast<uint32_t>(n);
+    return true;
 }
 
 }  // namespace
 
+void SetAbbreviationFile(const char* path) {
+    g_HasAbbreviationFile = path != nullptr;
+    g_AbbreviationFile = path ? path : "";
+}
+
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
-    const ToolOptions o = NormaliseOptions(given);
+    const ToolOptions o = ModeOptions(given);
     if (o.ProcessKeywordFile && !LoadKeywords()) return false;
-    if (o.Abbreviations && !LoadAbbreviations()) return false;
+    std::vector<std::string> abbreviations;
+    if (o.Abbreviations && !ReadAbbreviations(&abbreviations)) return false;
+    const std::string marks = o.ProcessQuotedLine ? std::string() : ReadQuoteMarks(iniPath);
     uint32_t length = 0;
-    if (!PrepareWorkBuffer(heap, text, length)) return false;
+    if (!PrepareBuffer(heap, text, &length)) return false;
     char* buffer = text;
-    ScanState s{length + 2, 0, 0, 1, 0, 1, 0};
+    Cursors s{length + 2, 0, true, false};
     int64_t lastWordEnd = -1;
     for (;;) {
-        if (!o.ProcessQuotedLine && !SkipQuotedLines(buffer, s, o, iniPath)) break;
+        if (!o.ProcessQuotedLine && !SkipQuotedLines(buffer, s, o, marks)) break;
         const bool opening = ScanGap(buffer, s, o);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
         if (IsLineBreak(c)) {
-            if (o.ConsiderLfAsPunct) s.SentenceStart = 1;
+            if (o.ConsiderLfAsPunct) s.SentenceStart = true;
             continue;
         }
         // A keyword or an abbreviation: the one that matches more, the
         // keyword when both match as much.
-        const char* written = nullptr;
-        uint32_t bytes = 0, matched = 0;
-        if (o.ProcessKeywordFile) KeywordAt(buffer + s.ReadPos, &written, &bytes, &matched);
-        const char* listed;
-        uint32_t listedBytes, listedMatched;
-        if (o.Abbreviations && FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
-            listedMatched > matched) {
-            written = listed;
-            bytes = listedBytes;
-            matched = listedMatched;
+        Head head;
+        if (o.ProcessKeywordFile) head = KeywordAt(Keywords(), buffer + s.ReadPos);
+        if (o.Abbreviations) {
+            const Head listed = AbbreviationAt(abbreviations, buffer + s.ReadPos);
+            if (listed.Written && listed.Matched > head.Matched) head = listed;
         }
-        if (written) {
-            std::memcpy(buffer + s.WritePos, written, bytes);
-            s.WritePos += bytes;
+        if (head.Written) {
+            std::memcpy(buffer + s.WritePos, head.Written, head.Bytes);
+            s.WritePos += head.Bytes;
             buffer[s.WritePos] = '\0';
-            s.ReadPos += matched;
+            s.ReadPos += head.Matched;
         } else {
             const char* word = buffer + s.ReadPos;
             uint32_t n = MeasureWord(word, o);
             const uint32_t address = o.ProcessURLString ? 0 : AddressLength(word, n);
             // The pronoun I: capitalised, one letter enough.
             const bool pronoun = o.EnglishSentences && o.Mode == SentenceCaps && address == 0 &&
-                                 sentence::IsPronounI(word, n, opening);
+                                 IsPronounI(word, n, opening);
             ToolOptions judged = o;
             if (pronoun) judged.ProcessIndependentLetter = 1;
             const bool eligible = address == 0 && IsEligible(word, n, judged);
             EditMode mode = o.Mode;
-            if (o.HeadlineStyle && !s.SentenceStart && headline::IsListedWord(word, n) && !LastOfLine(word + n) &&
+            if (o.HeadlineStyle && !s.SentenceStart && IsHeadlineWord(word, n) && !LastOfLine(word + n) &&
                 !FirstOfLine(buffer, lastWordEnd, s.WritePos))
                 mode = Lower;
             if (address != 0) n = address;
             char* out = buffer + s.WritePos;
-            MoveBytes(out, word, n);
+            std::memmove(out, word, n);
             if (eligible) MapCase(out, n, mode, s.SentenceStart || pronoun);
             s.ReadPos += n;
             s.WritePos += n;
             buffer[s.WritePos] = '\0';
         }
         lastWordEnd = s.WritePos;
-        s.SentenceStart = 0;
+        s.SentenceStart = false;
     }
     return true;
 }

@@ -1,8 +1,14 @@
 // The conversion by its general steps, one at a time, for the tests: the
 // source moved up behind the output as the work buffer's layout describes,
-// every character classified on its own, each keyword found by walking the
-// whole table, each word measured, judged and mapped character by
-// character. The engine's pass must give exactly what this gives.
+// every character classified on its own, each keyword found by comparing
+// the text with the table's entries one by one, each word measured, judged
+// and mapped character by character. Every rule is written out here from its written form (the
+// classes, the sentence ends, the quote marks, the abbreviations, headline
+// style, the pronoun I, the fold of the keyword comparison), apart from the
+// engine's, so that a fault in one of the engine's rules shows as a
+// difference. It shares only the Shift_JIS pair test, the platform's
+// services and the loaded keyword table with the engine. The engine's pass
+// must give exactly what this gives.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +21,11 @@ namespace reference {
 
 // ConvertTextBlock's contract, by the general steps.
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, const char* iniPath);
+
+// The abbreviation file that the general steps read at every conversion with
+// Abbreviations (null: none, the built-in list). The tests name the same file
+// to the engine.
+void SetAbbreviationFile(const char* path);
 
 // The entry that the walk over the whole table, in order, gives for the text
 // at `text`: the last one equal to the text (cut to the entry's
