@@ -18,12 +18,12 @@ struct Bit5Op {
 
 // The words of ASCII letters that a block may decide at once from its
 // masks, and what the rule book gives them, asked of it once per pass: in
-// a pass without keywords, headline style and English sentences, an ASCII
-// word that no character joins, no address follows and (with
-// Abbreviations) no character an abbreviation may hold behind its letters
-// follows has no head, and is eligible by its length
-// and whether it mixes cases alone (IsEligible), and its map depends on
-// whether it starts a sentence alone (CaseMapFor).
+// a pass without keywords and headline style, an ASCII word that no
+// character joins, no address mark follows, (with Abbreviations) no
+// character an abbreviation may hold behind its letters follows, and that
+// is (with EnglishSentences) no lone i, has no head, is eligible by its
+// length and whether it mixes cases alone (IsEligible), and its map depends
+// on whether it starts a sentence alone (CaseMapFor).
 struct MaskPlan {
     bool On;
     bool OneLetter;       // a one-letter word is eligible
@@ -31,6 +31,7 @@ struct MaskPlan {
     Bit5Op Head[2];       // on the first letter, [1] for a word that starts a sentence
     Bit5Op Rest[2];       // on the others
     const AbbreviationFollowers* Follows;   // with Abbreviations: AbbreviationFollowChars, which the plan needs
+    bool English;                           // EnglishSentences: a lone i may be the pronoun
 };
 
 // What `map` does to bit 5 of the letter at `at` of a two-letter word, asked
@@ -51,8 +52,9 @@ inline MaskPlan MakeMaskPlan(const ToolOptions& o) {
     MaskPlan plan{};
     const char plain[16] = "ab", one[16] = "a", mixed[16] = "aB";
     plan.Follows = o.Abbreviations ? AbbreviationFollowChars() : nullptr;
+    plan.English = o.EnglishSentences != 0;
     plan.On = !o.ProcessKeywordFile && (!o.Abbreviations || plan.Follows) && !o.HeadlineStyle &&
-              !o.EnglishSentences && rules::IsEligible(plain, {2, true}, o);
+              rules::IsEligible(plain, {2, true}, o);
     plan.OneLetter = rules::IsEligible(one, {1, true}, o);
     plan.Mixed = rules::IsEligible(mixed, {2, true}, o);
     for (int start = 0; start < 2; ++start) {

@@ -222,7 +222,7 @@ using namespace convert_test;
 TEST(DerivedForms, MaskPlanHoldsTheRules) {
     const std::string letters = "abzABZ";
     for (const char* mode : {"/M:U", "/M:L", "/M:C", "/M:S", "/M:T"}) {
-        for (const char* options : {"", "/I", "/X", "/IX", "/IZXEF"}) {
+        for (const char* options : {"", "/I", "/X", "/IX", "/IZXEF", "/NE"}) {
             const ToolOptions o = NormaliseOptions(Options((std::string(mode) + options).c_str()));
             const MaskPlan plan = MakeMaskPlan(o);
             ASSERT_TRUE(plan.On) << mode << options;
