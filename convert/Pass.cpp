@@ -186,10 +186,9 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
 
 #if defined(__SSE2__)
 // The bits from `from` up to `to` (exclusive); each of them may be 64.
-inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
-    const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-    return from >= 64 ? 0 : below & ~((uint64_t{1} << from) - 1);
-}
+// Without a branch: n >> 6 is 1 for 64 alone.
+inline uint64_t BitsBelow(uint32_t n) { return ((uint64_t{1} << (n & 63)) - 1) | (uint64_t{0} - (n >> 6)); }
+inline uint64_t BitsBetween(uint32_t from, uint32_t to) { return BitsBelow(to) & ~BitsBelow(from); }
 
 // While quoted lines are kept: the line breaks in front of a line start that
 // the character walk must examine (SkipQuotedLines), as block stops. A line
@@ -339,10 +338,13 @@ inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, uint64_t
     const uint64_t clear = OpBits(plan.Head, &Bit5Op::Clear, sh, oh) | OpBits(plan.Rest, &Bit5Op::Clear, sr, orr);
     const uint64_t set = OpBits(plan.Head, &Bit5Op::Set, sh, oh) | OpBits(plan.Rest, &Bit5Op::Set, sr, orr);
     const uint64_t flip = OpBits(plan.Head, &Bit5Op::Flip, sh, oh) | OpBits(plan.Rest, &Bit5Op::Flip, sr, orr);
-    for (uint32_t k = 0; k < 8; ++k) {
-        const uint32_t c = (clear >> (8 * k)) & 0xFF, st = (set >> (8 * k)) & 0xFF, f = (flip >> (8 * k)) & 0xFF;
-        if ((c | st | f) == 0) continue;
-        Store8(p + 8 * k, ((Load8(p + 8 * k) & ~kBit5.Row[c]) | kBit5.Row[st]) ^ kBit5.Row[f]);
+    // The letters whose bit 5 changes: clearing changes the lower-case ones
+    // (bit 5 set), setting the upper-case ones, flipping all.
+    const uint64_t toggle = (clear & ~upper) | (set & upper) | flip;
+    if (toggle != 0) {
+        const uint32_t last = (63 - static_cast<uint32_t>(__builtin_clzll(toggle))) / 8;
+        for (uint32_t k = TrailingZeros64(toggle) / 8; k <= last; ++k)
+            Store8(p + 8 * k, Load8(p + 8 * k) ^ kBit5.Row[(toggle >> (8 * k)) & 0xFF]);
     }
     s.SentenceStart = 0;
     s.FirstOfLine = 0;
