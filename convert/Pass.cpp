@@ -247,7 +247,7 @@ enum class BlockWord {
 // rule book's, as in ConvertWord; it is mapped where it stands. `behind`
 // receives the offset behind what was taken.
 template <bool English>
-inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
+inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
                                uint32_t usable, ScanState& s, const ToolOptions& o, bool heads,
                                rules::WordHead* found, uint32_t* behind) {
     char* word = p + head;
@@ -424,12 +424,13 @@ inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
 // it, which also cover the seven that the keyword lookup reads behind a
 // word). True when the stretch ended in front of a word whose head it
 // found: `found` holds it, for the walk to write.
-template <bool InPlace, bool English>
-inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, const MaskPlan& plan,
+template <bool InPlace, unsigned Kind>
+__attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, const MaskPlan& plan,
                        uint32_t fastEnd, const char* iniPath, rules::WordHead* found) {
+    constexpr bool English = (Kind & kScanEnglish) != 0;
     for (;;) {
         char* p = buffer + s.ReadPos;
-        const BlockMasks m = ScanBlock<English>(p, o);
+        const BlockMasks m = ScanBlockOf<Kind>(p, o);
         uint64_t stops = m.Stop;
         if (!o.ProcessQuotedLine && m.Breaks) {
             const uint32_t limit = NextStop(stops, 0, m.End);
@@ -477,6 +478,17 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
         if (!goesOn || s.ReadPos >= fastEnd) return false;
     }
 }
+
+// PassBlocks built for the masks of the pass's kind (ScanKindOf, below 8).
+template <bool InPlace, unsigned Kind = 0>
+inline bool PassBlocksFor(unsigned kind, char* buffer, ScanState& s, const ToolOptions& o, bool heads,
+                          const MaskPlan& plan, uint32_t fastEnd, const char* iniPath, rules::WordHead* found) {
+    if constexpr (Kind < 7) {
+        if (kind != Kind)
+            return PassBlocksFor<InPlace, Kind + 1>(kind, buffer, s, o, heads, plan, fastEnd, iniPath, found);
+    }
+    return PassBlocks<InPlace, Kind>(buffer, s, o, heads, plan, fastEnd, iniPath, found);
+}
 #endif
 
 // The pass over the source at `s.ReadPos`. In place (InPlace true): the
@@ -496,6 +508,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
     const bool heads = o.ProcessKeywordFile || o.Abbreviations;
 #if defined(__SSE2__)
     const MaskPlan plan = MakeMaskPlan(o);
+    const unsigned scanKind = ScanKindOf(o);
 #endif
     ScanState s = state;
     for (;;) {
@@ -508,9 +521,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         bool hasHead = false;   // the blocks stopped in front of a word with this head
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
-            hasHead = o.EnglishSentences
-                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, plan, place.FastEnd, iniPath, &head)
-                          : PassBlocks<InPlace, false>(buffer, s, o, heads, plan, place.FastEnd, iniPath, &head);
+            hasHead = PassBlocksFor<InPlace>(scanKind, buffer, s, o, heads, plan, place.FastEnd, iniPath, &head);
         }
 #endif
         if (!hasHead) {
