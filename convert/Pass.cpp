@@ -241,9 +241,10 @@ enum class BlockWord {
 
 // The word whose first letter is at `head` of the block at `p` (the block
 // begins at the text's offset `at`), up to a stop at `usable` at most. A
-// word of ASCII letters that ends in front of a character that cannot join
-// it is measured from the masks; any other is measured by the rule book
-// (rules::MeasureWord). Its head, address, eligibility and case map are the
+// run of letters of one width that ends in front of a character that cannot
+// join it (for a full-width run, neither an ASCII letter nor a joining
+// character) is the word, measured from the masks; any other is measured by
+// the rule book (rules::MeasureWord). Its head, address, eligibility and case map are the
 // rule book's, as in ConvertWord; it is mapped where it stands. `behind`
 // receives the offset behind what was taken.
 template <bool English>
@@ -252,13 +253,18 @@ inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t 
                                rules::WordHead* found, uint32_t* behind) {
     char* word = p + head;
     const bool ascii = (m.Letters >> head) & 1;
-    const uint32_t runBehind = ascii ? head + TrailingZeros64(runEnds >> head) + 1 : head;
-    rules::WordExtent extent{runBehind - head, true};
-    if (!ascii || runBehind >= usable || ((m.Joins >> runBehind) & 1)) {
+    // A run of full-width letters: both bytes of each, up to the first byte
+    // that is neither.
+    const uint64_t wideBytes = m.WideLetters | m.WideLetters << 1;
+    const uint32_t runBehind =
+        ascii ? head + TrailingZeros64(runEnds >> head) + 1 : head + TrailingZeros64(~(wideBytes >> head));
+    rules::WordExtent extent{runBehind - head, ascii};
+    const uint64_t joinsBehind = ascii ? m.Joins : m.Joins | m.Letters;
+    if (runBehind >= usable || ((joinsBehind >> runBehind) & 1)) {
         extent = rules::MeasureWord(word, o);
         if (head + extent.Length > m.End) return BlockWord::Behind;
     }
-    if (heads && rules::FindWordHead(word, o, found, runBehind < m.End ? runBehind - head : 0))
+    if (heads && rules::FindWordHead(word, o, found, ascii && runBehind < m.End ? runBehind - head : 0))
         return BlockWord::Head;
     uint32_t length = extent.Length;
     const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
