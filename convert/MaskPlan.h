@@ -32,6 +32,7 @@ struct MaskPlan {
     Bit5Op Rest[2];       // on the others
     const AbbreviationFollowers* Follows;   // with Abbreviations: AbbreviationFollowChars, which the plan needs
     bool English;                           // EnglishSentences: a lone i may be the pronoun
+    bool WideWords;   // words of full-width letters alone are never eligible: the plan passes them
 };
 
 // What `map` does to bit 5 of the letter at `at` of a two-letter word, asked
@@ -57,6 +58,14 @@ inline MaskPlan MakeMaskPlan(const ToolOptions& o) {
               rules::IsEligible(plain, {2, true}, o);
     plan.OneLetter = rules::IsEligible(one, {1, true}, o);
     plan.Mixed = rules::IsEligible(mixed, {2, true}, o);
+    // Full-width words of one and two letters, of either case, also as the
+    // pronoun; without heads (a keyword or an abbreviation may begin with
+    // full-width letters).
+    const char wideOne[16] = "\x82\x60", wideTwo[16] = "\x82\x81\x82\x60";
+    plan.WideWords = !o.ProcessKeywordFile && !o.Abbreviations;
+    for (bool pronoun : {false, true})
+        plan.WideWords = plan.WideWords && !rules::IsEligible(wideOne, {2, false}, o, pronoun) &&
+                         !rules::IsEligible(wideTwo, {4, false}, o, pronoun);
     for (int start = 0; start < 2; ++start) {
         const rules::CaseMap map = rules::CaseMapFor(o.Mode, start != 0, false);
         plan.Head[start] = ProbeMap(map, 0);

@@ -317,23 +317,28 @@ inline uint64_t OpBits(const Bit5Op* ops, uint64_t Bit5Op::*which, uint64_t sent
     return (ops[1].*which & sentenceBits) | (ops[0].*which & otherBits);
 }
 
-// The words of ASCII letters of the block at `p` from `from` up to `cut`,
-// all of them words the plan decides, decided and mapped at once: a word
+// The words of the block at `p` from `from` up to `cut`, all of them words
+// the plan decides, decided and mapped at once: the runs of ASCII letters
+// (`letters`) and, where the plan passes them, of full-width letters (both
+// bytes of each in `wide`), which no run of the other width touches. A word
 // starts a sentence when a character of its gap ends one (`ends`), the
 // first also when the pass says so. Gives the offset behind the last word
 // (`from` when there is none).
 inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, uint64_t ends, uint64_t upper,
-                                                               uint64_t letters, uint32_t from, uint32_t cut,
-                                                               ScanState& s, const MaskPlan& plan) {
-    const uint64_t runs = letters & BitsBetween(from, cut);
-    if (runs == 0) return from;
-    const uint64_t heads = runs & ~(runs << 1), tails = runs & ~(runs >> 1);
-    const uint32_t behind = 64 - static_cast<uint32_t>(__builtin_clzll(runs));
-    const uint64_t gaps = ~runs & BitsBetween(from, behind);
-    const uint64_t reached = ((gaps & ~ends) + (gaps & ~(gaps << 1))) & heads;
-    const uint64_t first = heads & (~heads + 1);
-    uint64_t sentence = heads & ~reached & ~(uint64_t{1} << from);
+                                                               uint64_t letters, uint64_t wide, uint32_t from,
+                                                               uint32_t cut, ScanState& s, const MaskPlan& plan) {
+    const uint64_t within = BitsBetween(from, cut);
+    const uint64_t words = (letters | wide) & within;
+    if (words == 0) return from;
+    const uint64_t runs = letters & within;
+    const uint64_t wordHeads = words & ~(words << 1);
+    const uint32_t behind = 64 - static_cast<uint32_t>(__builtin_clzll(words));
+    const uint64_t gaps = ~words & BitsBetween(from, behind);
+    const uint64_t reached = ((gaps & ~ends) + (gaps & ~(gaps << 1))) & wordHeads;
+    const uint64_t first = wordHeads & (~wordHeads + 1);
+    uint64_t sentence = wordHeads & ~reached & ~(uint64_t{1} << from);
     if (s.SentenceStart) sentence |= first;
+    const uint64_t heads = runs & ~(runs << 1), tails = runs & ~(runs >> 1);
     uint64_t eligible = heads;
     if (!plan.OneLetter) eligible &= ~tails;
     if (!plan.Mixed) eligible &= ~MixedHeads(runs, heads, tails, upper);
@@ -382,19 +387,22 @@ inline uint64_t UnplannedMarks(const char* p, const BlockMasks& m, uint64_t runs
 }
 
 // With the plan on: where the words the plan decides end, from `from` on:
-// at the first full-width letter, or at the first ASCII word followed by
-// one of `marks` or that reaches the block's end; at `usable` at most.
+// at the first full-width letter the plan does not pass (`wideStops`), or
+// at the first word (its heads `runHeads`, its last bytes `runEnds`) that is
+// followed by one of `marks` (a run of full-width letters also by an ASCII
+// letter) or that reaches the block's end; at `usable` at most.
 inline uint32_t PlannedCut(const BlockMasks& m, uint64_t marks, uint64_t runHeads, uint64_t runEnds,
-                           uint32_t from, uint32_t usable) {
-    const uint64_t behindMarks = (marks >> 1) | (uint64_t{1} << (m.End - 1));
+                           uint64_t wideEnds, uint64_t wideStops, uint32_t from, uint32_t usable) {
+    const uint64_t lastByte = uint64_t{1} << (m.End - 1);
     const uint64_t ahead = ~BitsBetween(0, from);
-    const uint64_t tails = runEnds & behindMarks & ahead;
+    const uint64_t tails = ((runEnds & ((marks >> 1) | lastByte)) |
+                            (wideEnds & (((marks | m.Letters) >> 1) | lastByte))) & ahead;
     uint32_t cut = usable;
     if (tails) {
         const uint64_t before = runHeads & BitsBetween(0, TrailingZeros64(tails) + 1);
         cut = 63 - static_cast<uint32_t>(__builtin_clzll(before));
     }
-    const uint64_t wide = m.WideLetters & ahead;
+    const uint64_t wide = wideStops & ahead;
     if (wide && TrailingZeros64(wide) < cut) cut = TrailingZeros64(wide);
     return cut < usable ? cut : usable;
 }
@@ -447,14 +455,20 @@ __attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolO
         uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
         const uint64_t marks = plan.On ? UnplannedMarks(p, m, runs, runEnds, plan) : 0;
         const uint64_t ends = plan.On && English ? ConfirmedEnds(p, m, o) : m.Ends;
+        // The runs of full-width letters the plan passes: both bytes of each
+        // pair that lies in the block.
+        const uint64_t wide = plan.WideWords ? (m.WideLetters | m.WideLetters << 1) & BitsBetween(0, m.End) : 0;
+        const uint64_t wideEnds = wide & ~(wide >> 1);
+        const uint64_t planHeads = (runs & ~(runs << 1)) | (wide & ~(wide << 1));
         uint32_t taken = 0;   // behind the last word taken
         uint32_t reach;       // where the block's stretch ends
         BlockWord last = BlockWord::Taken;
         for (;;) {
             const uint32_t usable = NextStop(stops, taken, m.End);
             if (plan.On) {
-                const uint32_t cut = PlannedCut(m, marks, runs & ~(runs << 1), runEnds, taken, usable);
-                taken = MapPlannedWords(p, ends, m.Upper, runs, taken, cut, s, plan);
+                const uint32_t cut = PlannedCut(m, marks, planHeads, runEnds, wideEnds,
+                                                plan.WideWords ? 0 : m.WideLetters, taken, usable);
+                taken = MapPlannedWords(p, ends, m.Upper, runs, wide, taken, cut, s, plan);
             }
             words &= ~BitsBetween(0, taken);
             const uint32_t head = words ? TrailingZeros64(words) : 64;

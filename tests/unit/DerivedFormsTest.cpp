@@ -226,6 +226,18 @@ TEST(DerivedForms, MaskPlanHoldsTheRules) {
             const ToolOptions o = NormaliseOptions(Options((std::string(mode) + options).c_str()));
             const MaskPlan plan = MakeMaskPlan(o);
             ASSERT_TRUE(plan.On) << mode << options;
+            // The plan passes words of full-width letters exactly when the
+            // rule book makes none of them eligible, also as the pronoun.
+            bool wideEligible = false;
+            const std::vector<std::string> wideLetters = {"\x82\x60", "\x82\x81", "\x82\x79", "\x82\x9a", "\x82\x68", "\x82\x89"};
+            for (const std::string& a : wideLetters)
+                for (const std::string& b : {std::string(), wideLetters[1], wideLetters[2]})
+                    for (bool pronoun : {false, true}) {
+                        const std::string word = a + b + std::string(16, '\0');
+                        const auto bytes = static_cast<uint32_t>(a.size() + b.size());
+                        wideEligible = wideEligible || rules::IsEligible(word.c_str(), {bytes, false}, o, pronoun);
+                    }
+            EXPECT_EQ(plan.WideWords, !wideEligible) << mode << options;
             std::vector<std::string> words;
             for (char a : letters) {
                 words.push_back(std::string(1, a));
