@@ -281,16 +281,23 @@ inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t 
     return BlockWord::Taken;
 }
 
-// Bit 5 in the byte positions of the set bits of an 8-bit mask.
-struct Bit5Rows {
-    uint64_t Row[256];
-    constexpr Bit5Rows() : Row() {
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i)
-                if (b & (1 << i)) Row[b] |= uint64_t{0x20} << (8 * i);
+// Flips bit 5 of the bytes of the 64 at `p` whose bits `toggle` has, sixteen
+// at a time: each 16-bit piece of the mask spread over the bytes (the low
+// byte over the first eight, the high byte over the others) and each byte's
+// own bit picked.
+inline void ToggleBit5(char* p, uint64_t toggle) {
+    const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+        __m128i spread = _mm_cvtsi32_si128(static_cast<int>((toggle >> (16 * k)) & 0xFFFF));
+        spread = _mm_unpacklo_epi8(spread, spread);
+        spread = _mm_unpacklo_epi16(spread, spread);
+        spread = _mm_unpacklo_epi32(spread, spread);
+        const __m128i flips = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread, select), select), bit5);
+        auto* at = reinterpret_cast<__m128i*>(p + 16 * k);
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), flips));
     }
-};
-constexpr Bit5Rows kBit5{};
+}
 
 // The bits of the runs of `runs` whose heads are among `heads`: adding a
 // run's head carries through the run.
@@ -352,11 +359,7 @@ inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, uint64_t
     // The letters whose bit 5 changes: clearing changes the lower-case ones
     // (bit 5 set), setting the upper-case ones, flipping all.
     const uint64_t toggle = (clear & ~upper) | (set & upper) | flip;
-    if (toggle != 0) {
-        const uint32_t last = (63 - static_cast<uint32_t>(__builtin_clzll(toggle))) / 8;
-        for (uint32_t k = TrailingZeros64(toggle) / 8; k <= last; ++k)
-            Store8(p + 8 * k, Load8(p + 8 * k) ^ kBit5.Row[(toggle >> (8 * k)) & 0xFF]);
-    }
+    if (toggle != 0) ToggleBit5(p, toggle);
     s.SentenceStart = 0;
     s.FirstOfLine = 0;
     return behind;
