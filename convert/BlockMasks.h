@@ -175,7 +175,7 @@ inline BlockMasks ScanBlockOf(const char* p, const ToolOptions& o) {
     m.Stop = stops & starts;
     m.Joins = joins & starts;
     m.WideLetters = wideLetters & pairs;
-    m.End = (pairs >> 63) ? 63 : 64;
+    m.End = 64 - static_cast<uint32_t>(pairs >> 63);
     return m;
 }
 

@@ -453,14 +453,15 @@ __attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolO
             const uint32_t limit = NextStop(stops, 0, m.End);
             if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, iniPath);
         }
-        const uint64_t runs = m.Letters & BitsBetween(0, m.End);
+        const uint64_t inBlock = ~uint64_t{0} >> (64 - m.End);   // the bits below End
+        const uint64_t runs = m.Letters & inBlock;
         const uint64_t runEnds = runs & ~(runs >> 1);
         uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
         const uint64_t marks = plan.On ? UnplannedMarks(p, m, runs, runEnds, plan) : 0;
         const uint64_t ends = plan.On && English ? ConfirmedEnds(p, m, o) : m.Ends;
         // The runs of full-width letters the plan passes: both bytes of each
         // pair that lies in the block.
-        const uint64_t wide = plan.WideWords ? (m.WideLetters | m.WideLetters << 1) & BitsBetween(0, m.End) : 0;
+        const uint64_t wide = plan.WideWords ? (m.WideLetters | m.WideLetters << 1) & inBlock : 0;
         const uint64_t wideEnds = wide & ~(wide >> 1);
         const uint64_t planHeads = (runs & ~(runs << 1)) | (wide & ~(wide << 1));
         uint32_t taken = 0;   // behind the last word taken
