@@ -134,14 +134,32 @@ inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, P
     s.ReadPos += head.Matched;
     s.SentenceStart = 0;
     s.FirstOfLine = 0;
+    s.AfterHyphen = 0;
     if (!InPlace || head.Bytes != head.Matched) buffer[s.WritePos] = '\0';
     *step = InPlace && head.Bytes != head.Matched ? HeadStep::LeavesInPlace : HeadStep::Written;
     return true;
 }
 
-// The word at ReadPos, a letter: its extent, an address that begins with it,
-// its eligibility and case map, all as the rule book decides; copied to
-// WritePos (apart) and mapped there.
+// The place of the word at ReadPos + `offset` as the rule book reads it
+// (rules::WordPlace); at the first word of a line the line is looked at
+// for AsWritten.
+inline rules::WordPlace PlaceOf(const char* word, ScanState& s, uint32_t offset, const ToolOptions& o) {
+    s.LineHoldsLowerCase =
+        static_cast<uint8_t>(rules::LineHoldsLowerCase(word, s.FirstOfLine, s.LineHoldsLowerCase, o));
+    return {s.SentenceStart != 0, s.FirstOfLine != 0, s.BracketEnd == s.ReadPos + offset,
+            s.LineHoldsLowerCase != 0, s.AfterHyphen != 0};
+}
+
+// What a word's fate leaves for the next word.
+inline void PassedWord(ScanState& s, const rules::WordFate& fate) {
+    s.SentenceStart = fate.SentenceStartBehind;
+    s.FirstOfLine = 0;
+    s.AfterHyphen = fate.CompoundBehind;
+}
+
+// The word at ReadPos, a letter: its extent and its fate (an address that
+// begins with it, its eligibility and case map), all as the rule book
+// decides; copied to WritePos (apart) and mapped there.
 template <bool InPlace>
 inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     const char* word = buffer + s.ReadPos;
@@ -152,28 +170,16 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
         // unchanged.
         extent = {CharWidth(ClassifyChar(word)), false};
     }
-    uint32_t length = extent.Length;
-    rules::CaseMap map = rules::CaseMap::None;
-    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
-    if (address != 0) {
-        length = address;
-    } else {
-        const bool pronoun = rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos, o);
-        if (rules::IsEligible(word, extent, o, pronoun)) {
-            const bool staysLower =
-                o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-            map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun);
-        }
-    }
+    const rules::WordFate fate = rules::DecideWord(word, extent, o, PlaceOf(word, s, 0, o));
+    const uint32_t length = fate.Length;
     char* out = buffer + s.WritePos;
     if (!InPlace) MoveBytes(out, word, length);
-    rules::ApplyCaseMap(out, length, extent.AsciiLetters && address == 0, map);
+    rules::ApplyCaseMap(out, length, fate.AsciiLetters, fate.Map);
     s.ReadPos += length;
     s.WritePos += length;
     s.WordLen = length;
     if (!InPlace) buffer[s.WritePos] = '\0';
-    s.SentenceStart = 0;
-    s.FirstOfLine = 0;
+    PassedWord(s, fate);
 }
 
 #if defined(__SSE2__)
@@ -355,22 +361,20 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
             char* word = p + head;
             const uint32_t length = behind - head;
-            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length))) ||
-                (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
+            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length)))) {
                 reach = head;   // the word may go on behind the block, or is not for the block
                 break;
             }
+            // Passing the gap and noting the line again when the walk takes
+            // the word after all sets nothing new.
             PassBlockGap<English>(p, m, taken, head, s, o);
-            const rules::WordExtent extent{length, true};
-            const bool pronoun = English && rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos + head, o);
-            if (rules::IsEligible(word, extent, o, pronoun)) {
-                const bool staysLower =
-                    o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-                rules::ApplyCaseMap(word, length, true,
-                                    rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun));
+            const rules::WordFate fate = rules::DecideWord(word, {length, true}, o, PlaceOf(word, s, head, o));
+            if (fate.Length != length) {
+                reach = head;   // an address, or a rule takes more than the letters: for the walk
+                break;
             }
-            s.SentenceStart = 0;
-            s.FirstOfLine = 0;
+            rules::ApplyCaseMap(word, length, true, fate.Map);
+            PassedWord(s, fate);
             taken = behind;
         }
         PassBlockGap<English>(p, m, taken, reach, s, o);
@@ -427,6 +431,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             hasHead = heads && rules::FindWordHead(buffer + s.ReadPos, o, &head);
         }
         HeadStep step;
+        if (hasHead) PlaceOf(buffer + s.ReadPos, s, 0, o);   // a head may be a line's first word
         if (hasHead && WriteHead<InPlace>(buffer, s, head, place, &step)) {
             if (InPlace && step == HeadStep::LeavesInPlace) {
                 state = s;
@@ -455,7 +460,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
     if (!GrowWorkBuffer(heap, text, length)) return false;
     if (options.ProcessKeywordFile && !LoadKeywords()) return false;
     if (options.Abbreviations && !LoadAbbreviations()) return false;
-    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}};
+    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}, 0, 0};
     const uint64_t size = 4 * uint64_t{length} + 10;
     PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
     if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
