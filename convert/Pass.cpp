@@ -8,6 +8,7 @@
 #endif
 
 #include "convert/Abbreviations.h"
+#include "convert/BlockMasks.h"
 #include "convert/Convert.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+inline bool IsLineBreak(char c) { return sentence::IsLineBreakByte(c); }
 
 // The offset of the first CR, LF or NUL at or after `pos` (none of them occurs
 // inside a double-byte character); `end` is the offset of the source's NUL.
@@ -24,9 +25,7 @@ inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
 #if defined(__SSE2__)
     while (pos + 16 <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + pos));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const __m128i hit = _mm_or_si128(BytesIn<blockchars::Nul>(v), BytesIn<blockchars::LineBreak>(v));
         const int bits = _mm_movemask_epi8(hit);
         if (bits != 0) return pos + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)));
         pos += 16;
@@ -64,10 +63,8 @@ inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, co
             const char c = buffer[pos];
             if (IsLineBreak(c)) {
                 pos = PassLineBreaks(buffer, pos, s, o);
-            } else if (c == ' ' || c == '\t') {
-                ++pos;
-            } else if (static_cast<unsigned char>(c) == 0x81 && static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
-                pos += 2;   // full-width space
+            } else if (const uint32_t blank = sentence::BlankWidth(buffer + pos)) {
+                pos += blank;
             } else if (IsQuoteMark(buffer + pos, iniPath)) {
                 // A quoted line: through its end and the line breaks behind it.
                 pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
@@ -183,106 +180,10 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
 }
 
 #if defined(__SSE2__)
-// lo <= v <= hi, byte by byte, for a range on one side of 0x80 given as
-// signed values (SSE2 compares signed bytes only).
-inline __m128i InSignedRange(__m128i v, int lo, int hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
-}
-
-inline uint64_t Mask16(__m128i v, int k) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
-}
-
-inline __m128i Equals(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); }
-
-// Sixty-four bytes of text at a character's start as bit masks, bit i for
-// byte i.
-struct BlockMasks {
-    uint64_t Letters;   // ASCII letters where a character begins
-    uint64_t Ends;      // characters that may end a sentence (kSentenceEnds)
-    uint64_t Breaks;    // CR and LF
-    uint64_t Blanks;    // space, tab and both bytes of the full-width space
-    uint64_t Stop;      // where the block ends: see ScanBlock
-};
-
-// The masks of the 64 bytes at `p`, reading also the byte behind them.
-//
-// Where characters begin: a lead byte followed by a trail byte is a pair;
-// every other byte is a character of its own. With P the positions where a
-// pair could begin, the byte behind any position outside P begins a
-// character, so every run of P begins with a character, and within the run
-// pairs begin at every other position. Adding the heads of the runs that
-// begin at even bits to P carries through exactly those runs and clears them.
-//
-// The block stops at what the character walk must take: the NUL, a line
-// break while quoted lines are kept (a line start), a full-width letter or
-// apostrophe (a word of its own or part of one), an apostrophe that may join
-// a word, a pair that reaches past the block and, with EnglishSentences
-// (`English`), an opening bracket, whose end the walk notes for the pronoun
-// rule. Kana, kanji, the other pairs and single bytes from 0x80 on lie in
-// the gaps.
-template <bool English>
-inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
-    constexpr const SentenceEnds& kEnds = English ? kEnglishSentenceEnds : kSentenceEnds;
-    BlockMasks m{0, 0, 0, 0, 0};
-    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0, openings = 0, pairOpenings = 0, wideSpaces = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        // Bytes from 0x80 on are negative and never letters.
-        m.Letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
-        __m128i ends = Equals(v, kEnds.Single[0]);
-        for (int i = 1; i < kEnds.SingleCount; ++i) ends = _mm_or_si128(ends, Equals(v, kEnds.Single[i]));
-        m.Ends |= Mask16(ends, k);
-        m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
-        m.Blanks |= Mask16(_mm_or_si128(Equals(v, ' '), Equals(v, '\t')), k);
-        __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-        if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
-        other |= Mask16(single, k);
-        // '[' may be a trail byte: taken where a character begins, below.
-        if (English) openings |= Mask16(_mm_or_si128(Equals(v, '('), Equals(v, '[')), k);
-        if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
-        // Lead bytes 0x81-0x9F and 0xE0-0xFC (bit 5 flipped: 0xA1-0xDC, as in
-        // IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
-        const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
-        const __m128i trail =
-            _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
-        pairable |= Mask16(_mm_and_si128(lead, trail), k);
-        // The full-width letters 0x8260-0x8279, 0x8281-0x829A and the
-        // full-width apostrophe 0x8166.
-        const __m128i wide = _mm_or_si128(
-            _mm_and_si128(Equals(v, 0x82), _mm_or_si128(InSignedRange(next, 0x60, 0x79),
-                                                        InSignedRange(next, 0x81 - 256, 0x9A - 256))),
-            _mm_and_si128(Equals(v, 0x81), Equals(next, 0x66)));
-        widePairs |= Mask16(wide, k);
-        __m128i trails = Equals(next, kEnds.Trail[0]);
-        for (int i = 1; i < kEnds.PairCount; ++i) trails = _mm_or_si128(trails, Equals(next, kEnds.Trail[i]));
-        pairEnds |= Mask16(_mm_and_si128(Equals(v, kEnds.Lead), trails), k);
-        wideSpaces |= Mask16(_mm_and_si128(Equals(v, 0x81), Equals(next, 0x40)), k);
-        // The full-width brackets （ ［ (0x8169, 0x816D).
-        if (English)
-            pairOpenings |=
-                Mask16(_mm_and_si128(Equals(v, 0x81), _mm_or_si128(Equals(next, 0x69), Equals(next, 0x6D))), k);
-    }
-    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-    const uint64_t heads = pairable & ~(pairable << 1);
-    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
-    const uint64_t evenRuns = pairable & ~oddRuns;
-    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
-    const uint64_t starts = ~(pairs << 1);
-    m.Letters &= starts;
-    m.Blanks |= (wideSpaces & pairs) | (wideSpaces & pairs) << 1;
-    m.Ends |= pairEnds & pairs;
-    if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
-    m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
-    if (English) m.Stop |= (openings & starts & ~pairs) | (pairOpenings & pairs);
-    return m;
-}
-
+// The bits from `from` up to `to` (exclusive); each of them may be 64.
 inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
     const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-    return below & ~((uint64_t{1} << from) - 1);
+    return from >= 64 ? 0 : below & ~((uint64_t{1} << from) - 1);
 }
 
 // While quoted lines are kept: the line breaks in front of a line start that
@@ -327,55 +228,97 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
     if (m.Breaks & gap) s.FirstOfLine = 1;
 }
 
+// What became of a word that a block met.
+enum class BlockWord {
+    Taken,    // converted (or passed, an address) in the block
+    Behind,   // it reaches past the block: the block ends in front of it
+    Head,     // it has a head (keyword, abbreviation) for the walk to write
+};
+
+// The word whose first letter is at `head` of the block at `p` (the block
+// begins at the text's offset `at`), up to a stop at `usable` at most. A
+// word of ASCII letters that ends in front of a character that cannot join
+// it is measured from the masks; any other is measured by the rule book
+// (rules::MeasureWord). Its head, address, eligibility and case map are the
+// rule book's, as in ConvertWord; it is mapped where it stands. `behind`
+// receives the offset behind what was taken.
+template <bool English>
+inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
+                               uint32_t usable, ScanState& s, const ToolOptions& o, bool heads,
+                               rules::WordHead* found, uint32_t* behind) {
+    char* word = p + head;
+    const bool ascii = (m.Letters >> head) & 1;
+    const uint32_t runBehind = ascii ? head + TrailingZeros64(runEnds >> head) + 1 : head;
+    rules::WordExtent extent{runBehind - head, true};
+    if (!ascii || runBehind >= usable || ((m.Joins >> runBehind) & 1)) {
+        extent = rules::MeasureWord(word, o);
+        if (head + extent.Length > m.End) return BlockWord::Behind;
+    }
+    if (heads && rules::FindWordHead(word, o, found, runBehind < m.End ? runBehind - head : 0))
+        return BlockWord::Head;
+    // Noting the line again when the walk takes the word sets nothing new.
+    // What a rule takes beyond the word (an address, a bracket, Q&A) may
+    // hold a stop, and the line starts behind the block's first stop are not
+    // examined (LineStartStops): the walk takes such a word.
+    const rules::WordFate fate = rules::DecideWord(word, extent, o, PlaceOf(word, s, at + head - s.ReadPos, o));
+    if (head + fate.Length > (fate.Length == extent.Length ? m.End : usable)) return BlockWord::Behind;
+    rules::ApplyCaseMap(word, fate.Length, fate.AsciiLetters, fate.Map);
+    PassedWord(s, fate);
+    *behind = head + fate.Length;
+    return BlockWord::Taken;
+}
+
+// The first of `stops` at or behind `from`, or `end`.
+inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
+    const uint64_t ahead = stops & ~BitsBetween(0, from);
+    const uint32_t stop = ahead ? TrailingZeros64(ahead) : 64;
+    return stop < end ? stop : end;
+}
+
 // The text at ReadPos, 64 bytes at a time from bit masks (ScanBlock): gaps
-// of any characters and words of ASCII letters. A run of ASCII letters that
-// ends in front of a character that does not stop the block is a whole word
-// (rules::MeasureWord), and its fate is asked of the rule book as the
-// character walk asks it. The stretch ends at the first stop (a line start
-// that the walk must examine is one, LineStartStops), or in front of a word
-// that has a head (keyword, abbreviation) or begins an address: the
-// character walk takes it from there. The words are mapped where they stand
-// in the source, and what was passed is then moved down to the output. Needs
-// 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
-// word's map may write behind it, which also cover the seven that the
-// keyword lookup reads behind a word). True when the stretch ended in front
-// of a word whose head it found: `found` holds it, for the walk to write.
+// of any characters and words of either width (TakeBlockWord). The words
+// are mapped where they stand in the source, and what was passed is then
+// moved down to the output. A word that reaches past the block begins the
+// next block. The stretch ends at the first stop (a line start that the walk
+// must examine is one, LineStartStops), in front of a word that has a head
+// (keyword, abbreviation) or that begins a block and reaches past it: the
+// character walk takes it from there. Needs 72 readable bytes at ReadPos
+// (the 65 the masks read and the eight that a word's map may write behind
+// it, which also cover the seven that the keyword lookup reads behind a
+// word). True when the stretch ended in front of a word whose head it
+// found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
 inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
                        const char* iniPath, rules::WordHead* found) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
-        uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
-        if (!o.ProcessQuotedLine && (m.Breaks & BitsBetween(0, usable))) {
-            const uint64_t lineStops = LineStartStops(p, m, usable, iniPath);
-            if (lineStops) usable = TrailingZeros64(lineStops);
+        uint64_t stops = m.Stop;
+        if (!o.ProcessQuotedLine && m.Breaks) {
+            const uint32_t limit = NextStop(stops, 0, m.End);
+            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, iniPath);
         }
-        const uint64_t runs = m.Letters & BitsBetween(0, usable);
-        const uint64_t ends = runs & ~(runs >> 1);
-        uint32_t taken = 0;        // behind the last word taken
-        uint32_t reach = usable;   // where the character walk goes on
-        bool hasHead = false;
-        for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
-            const uint32_t head = TrailingZeros64(starts);
-            const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
-            char* word = p + head;
-            const uint32_t length = behind - head;
-            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length)))) {
-                reach = head;   // the word may go on behind the block, or is not for the block
+        const uint64_t runs = m.Letters & BitsBetween(0, m.End);
+        const uint64_t runEnds = runs & ~(runs >> 1);
+        uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
+        uint32_t taken = 0;   // behind the last word taken
+        uint32_t reach;       // where the block's stretch ends
+        BlockWord last = BlockWord::Taken;
+        for (;;) {
+            const uint32_t usable = NextStop(stops, taken, m.End);
+            words &= ~BitsBetween(0, taken);
+            const uint32_t head = words ? TrailingZeros64(words) : 64;
+            if (head >= usable) {
+                reach = usable;
                 break;
             }
-            // Passing the gap and noting the line again when the walk takes
-            // the word after all sets nothing new.
             PassBlockGap<English>(p, m, taken, head, s, o);
-            const rules::WordFate fate = rules::DecideWord(word, {length, true}, o, PlaceOf(word, s, head, o));
-            if (fate.Length != length) {
-                reach = head;   // an address, or a rule takes more than the letters: for the walk
+            taken = head;
+            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, found, &taken);
+            if (last != BlockWord::Taken) {
+                reach = head;
                 break;
             }
-            rules::ApplyCaseMap(word, length, true, fate.Map);
-            PassedWord(s, fate);
-            taken = behind;
         }
         PassBlockGap<English>(p, m, taken, reach, s, o);
         if (reach != 0) {
@@ -386,8 +329,9 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             s.ReadPos += reach;
             s.WritePos += reach;
         }
-        if (hasHead) return true;
-        if (reach < 64 || s.ReadPos >= fastEnd) return false;
+        if (last == BlockWord::Head) return true;
+        const bool goesOn = last == BlockWord::Behind ? reach != 0 : reach == m.End;
+        if (!goesOn || s.ReadPos >= fastEnd) return false;
     }
 }
 #endif

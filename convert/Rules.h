@@ -47,10 +47,7 @@ constexpr bool EndsSentence(unsigned code, const ToolOptions& o, const char* at 
 }
 
 // The code of the character at `p` for EndsSentence.
-inline unsigned CodeAt(const char* p) {
-    const auto lead = static_cast<unsigned char>(p[0]);
-    return IsDoubleBytePair(p) ? lead << 8 | static_cast<unsigned char>(p[1]) : lead;
-}
+inline unsigned CodeAt(const char* p) { return sentence::CodeAt(p); }
 
 // ---- Word extent -----------------------------------------------------------
 

@@ -1,0 +1,130 @@
+// The block finder of the pass: sixty-four bytes of text as bit masks of the
+// characters the rules name, every mask built from a character set of
+// CharSets.h, which is built from the rule's own predicate.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/CharClass.h"
+#include "convert/CharSets.h"
+#include "convert/Rules.h"
+#include "convert/SentenceRules.h"
+#include "convert/ToolOptions.h"
+
+// The characters the block finder looks for, each as its rule names it.
+namespace blockchars {
+
+constexpr ToolOptions WithEnglishSentences() {
+    ToolOptions o{};
+    o.EnglishSentences = 1;
+    return o;
+}
+
+constexpr bool AsciiLetter(unsigned c) { return c < 0x100 && IsLetterClass(ClassOfByte(c)); }
+constexpr bool Nul(unsigned c) { return c < 0x100 && ClassOfByte(c) == CharClass::End; }
+constexpr bool Apostrophe(unsigned c) { return c < 0x100 && ClassOfByte(c) == CharClass::Apostrophe; }
+// The double-byte characters that are or may join a word: full-width
+// letters and the full-width apostrophe.
+constexpr bool WideWordChar(unsigned c) {
+    return c > 0xFF && (IsWideLetterClass(ClassOfPair(c)) || ClassOfPair(c) == CharClass::WideApostrophe);
+}
+constexpr bool WideLetter(unsigned c) { return c > 0xFF && IsWideLetterClass(ClassOfPair(c)); }
+constexpr bool LineBreak(unsigned c) { return sentence::IsLineBreakCode(c); }
+constexpr bool Blank(unsigned c) { return sentence::IsBlankCode(c); }
+constexpr bool Opening(unsigned c) { return sentence::IsOpeningBracketCode(c); }
+// The characters other than line breaks that may end a sentence wherever
+// they stand (rules::EndsSentence without a place), without and with
+// EnglishSentences.
+constexpr bool EndsPlain(unsigned c) { return !LineBreak(c) && rules::EndsSentence(c, ToolOptions{}); }
+constexpr bool EndsEnglish(unsigned c) { return !LineBreak(c) && rules::EndsSentence(c, WithEnglishSentences()); }
+constexpr bool Lead(unsigned c) { return c < 0x100 && IsLeadByte(static_cast<unsigned char>(c)); }
+constexpr bool Trail(unsigned c) { return c < 0x100 && IsTrailByte(static_cast<unsigned char>(c)); }
+
+constexpr bool LeadsAreHigh() {
+    for (const ByteSpan& s : ByteSet<Lead>::Spans)
+        if (s.Lo < 0x80) return false;
+    return true;
+}
+static_assert(LeadsAreHigh(), "the block finder looks for pairs only where a byte from 0x80 on stands");
+
+}  // namespace blockchars
+
+// Sixty-four bytes of text at a character's start as bit masks, bit i for
+// byte i.
+struct BlockMasks {
+    uint64_t Letters;   // ASCII letters where a character begins
+    uint64_t Ends;      // characters other than line breaks that may end a sentence
+    uint64_t Breaks;    // CR and LF
+    uint64_t Blanks;    // blanks, both bytes of a double-byte one
+    uint64_t Stop;      // what the character walk must take: see ScanBlock
+    uint64_t Joins;     // characters that may join a word: see ScanBlock
+    uint64_t WideLetters;   // full-width letters (their lead bytes)
+    uint32_t End;       // 63 when a pair begins at the last byte (it reaches past the block), else 64
+};
+
+#if defined(__SSE2__)
+
+inline uint64_t Mask16(__m128i v, int k) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
+}
+
+// The masks of the 64 bytes at `p`, reading also the byte behind them.
+//
+// Where characters begin: a lead byte followed by a trail byte is a pair;
+// every other byte is a character of its own. With P the positions where a
+// pair could begin, the byte behind any position outside P begins a
+// character, so every run of P begins with a character, and within the run
+// pairs begin at every other position. Adding the heads of the runs that
+// begin at even bits to P carries through exactly those runs and clears them.
+//
+// The block stops at what the character walk must take: the NUL and, with
+// EnglishSentences (`English`), an opening bracket, whose end the walk notes
+// for the pronoun rule. A word that touches a character that may join it
+// (a full-width letter or apostrophe, or with
+// ConsiderQuotationAsEnglishWord an apostrophe) is measured by the rule
+// book. Kana, kanji, the other pairs and single bytes from 0x80 on lie in
+// the gaps.
+template <bool English>
+inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
+    using namespace blockchars;
+    constexpr CodeRule kEnds = English ? EndsEnglish : EndsPlain;
+    uint64_t letters = 0, ends = 0, breaks = 0, blanks = 0, nul = 0, apostrophes = 0, openings = 0;
+    uint64_t pairable = 0, wideWords = 0, wideLetters = 0, pairEnds = 0, pairBlanks = 0, pairOpenings = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        letters |= Mask16(BytesIn<AsciiLetter>(v), k);
+        ends |= Mask16(BytesIn<kEnds>(v), k);
+        breaks |= Mask16(BytesIn<LineBreak>(v), k);
+        blanks |= Mask16(BytesIn<Blank>(v), k);
+        nul |= Mask16(BytesIn<Nul>(v), k);
+        if (o.ConsiderQuotationAsEnglishWord) apostrophes |= Mask16(BytesIn<Apostrophe>(v), k);
+        if (English) openings |= Mask16(BytesIn<Opening>(v), k);
+        if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
+        pairable |= Mask16(_mm_and_si128(BytesIn<Lead>(v), BytesIn<Trail>(next)), k);
+        wideWords |= Mask16(PairsIn<WideWordChar>(v, next), k);
+        wideLetters |= Mask16(PairsIn<WideLetter>(v, next), k);
+        pairEnds |= Mask16(PairsIn<kEnds>(v, next), k);
+        pairBlanks |= Mask16(PairsIn<Blank>(v, next), k);
+        if (English) pairOpenings |= Mask16(PairsIn<Opening>(v, next), k);
+    }
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    const uint64_t heads = pairable & ~(pairable << 1);
+    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
+    const uint64_t evenRuns = pairable & ~oddRuns;
+    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
+    const uint64_t singles = ~(pairs << 1) & ~pairs;   // characters of one byte
+    BlockMasks m;
+    m.Letters = letters & singles;
+    m.Ends = (ends & singles) | (pairEnds & pairs);
+    m.Breaks = breaks & singles;
+    if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
+    m.Blanks = (blanks & singles) | (pairBlanks & pairs) | (pairBlanks & pairs) << 1;
+    m.Stop = ((nul | openings) & singles) | (pairOpenings & pairs);
+    m.Joins = (apostrophes & singles) | (wideWords & pairs);
+    m.WideLetters = wideLetters & pairs;
+    m.End = (pairs >> 63) ? 63 : 64;
+    return m;
+}
+
+#endif
