@@ -108,8 +108,6 @@ static char* ReadWholeFile(const char* path, bool* noMemory, uint32_t* bytes) {
 
 namespace {
 
-const char* g_KeywordPath = nullptr;
-
 constexpr uint32_t kMaxPlain = 255;   // plain prefixes are cut here (the cut counts as "other")
 
 // Carves typed arrays out of one zero-filled block.
@@ -645,10 +643,6 @@ KeywordIndex* BuildIndex(char** entries, uint32_t count, uint64_t textBytes) {
 
 }  // namespace
 
-KeywordTable g_Keywords;
-
-void SetKeywordFilePath(const char* path) { g_KeywordPath = path; }
-
 void KeywordFilePath(char* out) {
     uint32_t n = PlatformExecutablePath(out, kPathBufferSize);
     uint32_t at = LastThreeCharsStart(out, n);
@@ -819,10 +813,10 @@ void SortEntries(char** entries, uint32_t count, uint64_t textBytes) {
 
 }  // namespace
 
-void KeywordTable::Load() {
+void KeywordTable::Load(const char* path) {
+    *this = KeywordTable{};
     IsLoaded = true;
     char defaultPath[kPathBufferSize];
-    const char* path = g_KeywordPath;
     if (!path) {
         KeywordFilePath(defaultPath);
         path = defaultPath;
@@ -864,19 +858,14 @@ void KeywordTable::Release() {
     *this = KeywordTable{};
 }
 
-bool LoadKeywords() {
-    KeywordTable& table = g_Keywords;
-    if (!table.IsLoaded) table.Load();
-    return !table.OutOfMemory;
-}
-
 int32_t KeywordTable::FindEntry(const char* text) const {
     if (EntryCount == 0 || !Index) return -1;
     return Index->FindByFold(text);
 }
 
-WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes) {
-    auto compare = [text](int32_t e) { return CompareTextWithEntry(text, e); };
+WordVerdict KeywordTable::JudgeWordAt(const char* text, int32_t* entry, uint32_t* runBytes) const {
+    const WordIndex& w = *Words;
+    auto compare = [this, text](int32_t e) { return CompareTextWithEntry(text, e); };
     // A word of ASCII letters alone, the common case, as the blocks take it.
     uint32_t ascii = 0;
     while (ascii < WordIndex::kMaxLetters && static_cast<unsigned>((text[ascii] | 0x20) - 'a') < 26u) ++ascii;
@@ -908,10 +897,9 @@ WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, ui
     return w.Judge(folded, letters, WordIndex::Steps(folded, letters), next, fold, entry, compare);
 }
 
-int CompareTextWithEntry(const char* text, int32_t entry) {
-    const KeywordTable& table = g_Keywords;
-    if (!table.Index) return CompareTextWithKeyword(text, table.Entries[entry]);
-    return table.Index->Compare(text, static_cast<uint32_t>(entry));
+int KeywordTable::CompareTextWithEntry(const char* text, int32_t entry) const {
+    if (!Index) return CompareTextWithKeyword(text, Entries[entry]);
+    return Index->Compare(text, static_cast<uint32_t>(entry));
 }
 
 uint32_t KeywordTable::EntryBytes(int32_t entry) const {
@@ -924,12 +912,11 @@ uint32_t KeywordTable::EntryChars(int32_t entry) const {
 
 namespace {
 
-// What FindKeywordAt takes once the word index has given `verdict` for the
-// text at `text` (Entry: `entry`, for its run of `matched` bytes).
-bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t matched, int32_t* entryOut,
-                 uint32_t* matchedOut) {
+// What FindAt takes once the word index of `table` has given `verdict` for
+// the text at `text` (Entry: `entry`, for its run of `matched` bytes).
+bool TakeVerdict(const KeywordTable& table, WordVerdict verdict, const char* text, int32_t entry, uint32_t matched,
+                 int32_t* entryOut, uint32_t* matchedOut) {
     if (verdict == WordVerdict::None) return false;
-    const KeywordTable& table = g_Keywords;
     // Where the index is unsure, the entry found for the text is taken
     // unless a letter follows its cut of the text.
     if (verdict == WordVerdict::Unsure) {
@@ -949,30 +936,27 @@ bool TakeVerdict(WordVerdict verdict, const char* text, int32_t entry, uint32_t 
 
 }  // namespace
 
-bool FindKeywordAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) {
-    if (*text == '\0') return false;
-    KeywordTable& table = g_Keywords;
-    if (!table.IsLoaded) table.Load();
-    if (table.EntryCount == 0 || !table.Words) return false;
+bool KeywordTable::FindAt(const char* text, int32_t* entryOut, uint32_t* matchedOut) const {
+    if (*text == '\0' || EntryCount == 0 || !Words) return false;
     // The one lookup: the word index settles most words without a comparison
     // (without it the pass with 10,000 keywords takes about three times as
     // long); where it is unsure, the exact lookup decides.
     int32_t entry = -1;
     uint32_t matched = 0;
-    const WordVerdict verdict = JudgeWordAt(*table.Words, text, &entry, &matched);
-    return TakeVerdict(verdict, text, entry, matched, entryOut, matchedOut);
+    const WordVerdict verdict = JudgeWordAt(text, &entry, &matched);
+    return TakeVerdict(*this, verdict, text, entry, matched, entryOut, matchedOut);
 }
 
-bool FindKeywordAtWordInIndex(const char* word, uint32_t letters, int32_t* entryOut, uint32_t* matchedOut) {
-    const KeywordTable& table = g_Keywords;
+bool KeywordTable::FindAtWordInIndex(const char* word, uint32_t letters, int32_t* entryOut,
+                                     uint32_t* matchedOut) const {
     // A full-width letter behind the ASCII letters goes on with the word, and
     // a run longer than the index knows is left to the exact lookup: both
-    // take FindKeywordAt's way, as does a table not yet loaded.
-    if (!table.Words || letters > WordIndex::kMaxLetters || IsLetterClass(ClassifyChar(word + letters)))
-        return FindKeywordAt(word, entryOut, matchedOut);
+    // take FindAt's way, as does a table without its index.
+    if (!Words || letters > WordIndex::kMaxLetters || IsLetterClass(ClassifyChar(word + letters)))
+        return FindAt(word, entryOut, matchedOut);
     // JudgeAscii reads up to seven bytes behind the word.
     int32_t entry = -1;
     const WordVerdict verdict =
-        table.Words->JudgeAscii(word, letters, &entry, [word](int32_t e) { return CompareTextWithEntry(word, e); });
-    return TakeVerdict(verdict, word, entry, letters, entryOut, matchedOut);
+        Words->JudgeAscii(word, letters, &entry, [this, word](int32_t e) { return CompareTextWithEntry(word, e); });
+    return TakeVerdict(*this, verdict, word, entry, letters, entryOut, matchedOut);
 }

@@ -7,10 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/Abbreviations.h"
 #include "convert/BlockMasks.h"
 #include "convert/Convert.h"
-#include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "convert/Rules.h"
 
@@ -53,7 +51,7 @@ inline uint32_t PassLineBreaks(const char* buffer, uint32_t pos, ScanState& s, c
 // quote mark), with the line breaks behind them. False when the end of the
 // text has been reached.
 template <bool InPlace>
-inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath,
+inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const QuoteMarks& quotes,
                             uint32_t end) {
     const uint32_t start = s.ReadPos;
     uint32_t pos = start;
@@ -65,7 +63,7 @@ inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, co
                 pos = PassLineBreaks(buffer, pos, s, o);
             } else if (const uint32_t blank = sentence::BlankWidth(buffer + pos)) {
                 pos += blank;
-            } else if (IsQuoteMark(buffer + pos, iniPath)) {
+            } else if (quotes.Contains(buffer + pos)) {
                 // A quoted line: through its end and the line breaks behind it.
                 pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
                 if (buffer[pos] == '\0') break;
@@ -192,7 +190,7 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
 // quote mark nor the NUL is no quoted line: its line breaks are passed in the
 // block like any gap character. Only the breaks in front of `limit` (the
 // block's first other stop) are looked at.
-inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const char* iniPath) {
+inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const QuoteMarks& quotes) {
     const uint64_t breaks = m.Breaks & BitsBetween(0, limit);
     uint64_t stops = 0;
     uint32_t after = 0;   // behind the previous run of line breaks
@@ -201,7 +199,7 @@ inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limi
         uint32_t first = 64;
         if (last < 63) first = last + 1 + TrailingZeros64(~(m.Blanks >> (last + 1)));
         const char c = first < 64 ? p[first] : '\0';
-        if (c == '\0' || (!IsLineBreak(c) && IsQuoteMark(p + first, iniPath)))
+        if (c == '\0' || (!IsLineBreak(c) && quotes.Contains(p + first)))
             stops |= breaks & BitsBetween(after, last + 1);
         after = last + 1;
     }
@@ -245,7 +243,7 @@ enum class BlockWord {
 template <bool English>
 inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
                                uint32_t usable, ScanState& s, const ToolOptions& o, bool heads,
-                               rules::WordHead* found, uint32_t* behind) {
+                               const ConvertEngine& engine, rules::WordHead* found, uint32_t* behind) {
     char* word = p + head;
     const bool ascii = (m.Letters >> head) & 1;
     const uint32_t runBehind = ascii ? head + TrailingZeros64(runEnds >> head) + 1 : head;
@@ -254,7 +252,7 @@ inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockM
         extent = rules::MeasureWord(word, o);
         if (head + extent.Length > m.End) return BlockWord::Behind;
     }
-    if (heads && rules::FindWordHead(word, o, found, runBehind < m.End ? runBehind - head : 0))
+    if (heads && rules::FindWordHead(engine, word, o, found, runBehind < m.End ? runBehind - head : 0))
         return BlockWord::Head;
     // Noting the line again when the walk takes the word sets nothing new.
     // What a rule takes beyond the word (an address, a bracket, Q&A) may
@@ -289,14 +287,14 @@ inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
 // found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
 inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
-                       const char* iniPath, rules::WordHead* found) {
+                       const ConvertEngine& engine, rules::WordHead* found) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
         uint64_t stops = m.Stop;
         if (!o.ProcessQuotedLine && m.Breaks) {
             const uint32_t limit = NextStop(stops, 0, m.End);
-            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, iniPath);
+            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, engine.Quotes);
         }
         const uint64_t runs = m.Letters & BitsBetween(0, m.End);
         const uint64_t runEnds = runs & ~(runs >> 1);
@@ -314,7 +312,7 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             }
             PassBlockGap<English>(p, m, taken, head, s, o);
             taken = head;
-            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, found, &taken);
+            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, engine, found, &taken);
             if (last != BlockWord::Taken) {
                 reach = head;
                 break;
@@ -347,7 +345,7 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
 // so that the compiler may hold them in registers across the byte stores into
 // the buffer (a char store may otherwise alias them).
 template <bool InPlace>
-bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
+bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const ConvertEngine& engine,
              PassPlace& place) {
     const ToolOptions o = options;
     const bool heads = o.ProcessKeywordFile || o.Abbreviations;
@@ -356,15 +354,15 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
+            !SkipQuotedLines<InPlace>(buffer, s, o, engine.Quotes, place.End))
             break;
         rules::WordHead head{nullptr, 0, 0};
         bool hasHead = false;   // the blocks stopped in front of a word with this head
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
             hasHead = o.EnglishSentences
-                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, iniPath, &head)
-                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, iniPath, &head);
+                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, engine, &head)
+                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, engine, &head);
         }
 #endif
         if (!hasHead) {
@@ -372,7 +370,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             const char c = buffer[s.ReadPos];
             if (c == '\0') break;
             if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
-            hasHead = heads && rules::FindWordHead(buffer + s.ReadPos, o, &head);
+            hasHead = heads && rules::FindWordHead(engine, buffer + s.ReadPos, o, &head);
         }
         HeadStep step;
         if (hasHead) PlaceOf(buffer + s.ReadPos, s, 0, o);   // a head may be a line's first word
@@ -392,27 +390,20 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
 
 }  // namespace
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, ConvertEngine& engine) {
     const ToolOptions options = NormaliseOptions(given);
     uint32_t length = 0;
     // The block is grown to its full size (the caller gets the one block of
     // 4L+10 bytes), but the text is converted where it stands, at the
     // block's start, until a head changes a length. A keyword table or an
     // abbreviation list that cannot be allocated stops the conversion as a
-    // block that cannot be grown does; each is loaded once the block is
-    // grown, so that the text has its memory first.
+    // block that cannot be grown does; the engine's lists are loaded once the
+    // block is grown, so that the text has its memory first.
     if (!GrowWorkBuffer(heap, text, length)) return false;
-    if (options.ProcessKeywordFile && !LoadKeywords()) return false;
-    if (options.Abbreviations && !LoadAbbreviations()) return false;
+    if (!engine.LoadFor(options)) return false;
     ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}, 0, 0};
     const uint64_t size = 4 * uint64_t{length} + 10;
     PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
-    if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
+    if (!RunPass<true>(text, s, options, engine, place)) RunPass<false>(text, s, options, engine, place);
     return true;
-}
-
-void ResetEngineStateForTests() {
-    ForgetQuoteMarks();
-    ForgetAbbreviations();
-    Keywords().Release();
 }

@@ -381,9 +381,3 @@ struct WordIndex {
         return Judge(folded, letters, steps, next, fold, entry, compareText);
     }
 };
-
-// The verdict of the word index `w` for the text at `text` (a letter): the
-// run of letters folded, and the kind of the character behind it.
-// `runBytes` receives the run's bytes. Unsure for a run of more than
-// kMaxLetters letters.
-WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/Abbreviations.h"
 #include "convert/CharClass.h"
 #include "convert/Headline.h"
 #include "convert/Pass.h"
@@ -38,8 +37,8 @@ void Emit(char* buffer, ScanState& s, uint32_t from, uint32_t n) {
 
 // The keyword written at `text`: the walk's entry, unless a letter follows
 // its cut of the text or it takes more than twice the bytes it replaces.
-bool KeywordAt(const char* text, const char** written, uint32_t* bytes, uint32_t* matched) {
-    const KeywordTable& table = Keywords();
+bool KeywordAt(const KeywordTable& table, const char* text, const char** written, uint32_t* bytes,
+               uint32_t* matched) {
     const int32_t entry = WalkEntries(table, text);
     if (entry < 0) return false;
     const char* keyword = table.Entries[entry];
@@ -80,7 +79,7 @@ bool ScanGap(char* buffer, ScanState& s, const ToolOptions& o) {
 }
 
 // Line breaks, leading blanks and whole quoted lines; false at the end.
-bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath) {
+bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const QuoteMarks& quotes) {
     const uint32_t start = s.ReadPos;
     if (IsLineBreak(buffer[s.ReadPos])) {
         s.LineStartDone = 0;
@@ -96,7 +95,7 @@ bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const cha
             ++s.ReadPos;
         } else if (static_cast<unsigned char>(p[0]) == 0x81 && static_cast<unsigned char>(p[1]) == 0x40) {
             s.ReadPos += 2;
-        } else if (IsQuoteMark(p, iniPath)) {
+        } else if (quotes.Contains(p)) {
             while (buffer[s.ReadPos] != '\0' && !IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
             if (o.EnglishSentences && sentence::BeginsBlankLine(buffer + s.ReadPos)) s.SentenceStart = 1;
             while (IsLineBreak(buffer[s.ReadPos])) ++s.ReadPos;
@@ -409,10 +408,9 @@ uint32_t WithBrackets(const char* word, uint32_t n, const ToolOptions& o) {
 
 }  // namespace
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, ConvertEngine& engine) {
     const ToolOptions o = NormaliseOptions(given);
-    if (o.ProcessKeywordFile && !LoadKeywords()) return false;
-    if (o.Abbreviations && !LoadAbbreviations()) return false;
+    if (!engine.LoadFor(o)) return false;
     uint32_t length = 0;
     if (!PrepareWorkBuffer(heap, text, length)) return false;
     char* buffer = text;
@@ -422,7 +420,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
     int64_t lastWordEnd = -1;
     bool afterHyphen = false;   // the last word was followed by a hyphen and a letter
     for (;;) {
-        if (!o.ProcessQuotedLine && !SkipQuotedLines(buffer, s, o, iniPath)) break;
+        if (!o.ProcessQuotedLine && !SkipQuotedLines(buffer, s, o, engine.Quotes)) break;
         const bool opening = ScanGap(buffer, s, o);
         const char c = buffer[s.ReadPos];
         if (c == '\0') break;
@@ -434,10 +432,10 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
         // keyword when both match as much.
         const char* written = nullptr;
         uint32_t bytes = 0, matched = 0;
-        if (o.ProcessKeywordFile) KeywordAt(buffer + s.ReadPos, &written, &bytes, &matched);
+        if (o.ProcessKeywordFile) KeywordAt(engine.Keywords, buffer + s.ReadPos, &written, &bytes, &matched);
         const char* listed;
         uint32_t listedBytes, listedMatched;
-        if (o.Abbreviations && FindAbbreviationAt(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
+        if (o.Abbreviations && engine.Abbreviations.Find(buffer + s.ReadPos, &listed, &listedBytes, &listedMatched) &&
             listedMatched > matched) {
             written = listed;
             bytes = listedBytes;

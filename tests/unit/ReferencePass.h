@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "convert/Engine.h"
 #include "convert/Keywords.h"
 #include "convert/ToolOptions.h"
 #include "platform/Platform.h"
@@ -14,7 +15,7 @@
 namespace reference {
 
 // ConvertTextBlock's contract, by the general steps.
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, const char* iniPath);
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, ConvertEngine& engine);
 
 // The entry that the walk over the whole table, in order, gives for the text
 // at `text`: the last one equal to the text (cut to the entry's
