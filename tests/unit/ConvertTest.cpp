@@ -177,6 +177,16 @@ TEST(ConvertModes, AbbreviationsFromTheFile) {
     });
 }
 
+// Entries that begin longer ones, listed first: the longest entry that
+// matches wins wherever it stands in the list.
+TEST(ConvertModes, AbbreviationsLongestEntryWins) {
+    AbbreviationFile file("Op\nOp. cit.\nOp.\ne.g\nE.G.\n");
+    RunTable({
+        {"see op. cit. here and op. 5. e.g. this", "/M:S/A", "See Op. cit. here and Op. 5. E.G. this"},
+        {"OP. CIT", "/M:S/A", "Op. cit"},
+    });
+}
+
 // A list that is readable but whose block or entries cannot be allocated
 // stops the conversion as out of memory, text untouched, as the keyword table
 // does; a list that cannot be read at all leaves the built-in one.
@@ -356,7 +366,7 @@ TEST(ConvertSentences, EnglishSentencesTable) {
 // character: both give the same, texts longer than a block, brackets in
 // front of words and quoted lines included.
 TEST(ConvertSentences, EnglishSentencesAgreeWithTheReference) {
-    const char* const pieces[] = {"i", "I", "i'm", "I'VE", "it", "the", "END", "x", " ", " ", "  ",
+    const char* const pieces[] = {"i", "I", "i'm", "I'VE", "i'll", "I'LX", "i'd", "i've", "it", "the", "END", "x", " ", " ", "  ",
                                   ". ", ".", "? ", "!", ": ", "...", "(", ")", "[i]", "(i)", "\"",
                                   "'", "file.txt", "3.14", "\x81\x42", "\x81\x44", "\x81\x48",
                                   "\x82\xA0", "\x82\x60", "\x82\x89", "\x82\x4F", "\x81\x40",
@@ -698,15 +708,17 @@ TEST(ConvertWorkBuffer, AbbreviationsAgreeWithTheGeneralSteps) {
     const char* const pieces[] = {"e.g.", "E.G. ", "i.e.", "dr.", "Dr", "mrs.", "MR.", "vs.",
                                   "approx.", "ca", "cf.x", "the", "end", "a", "x", " ", " ", ". ",
                                   ": ", ", ", "'", "don't", "\x82\xA0", "\x8A\xBF", "\x81\x44",
-                                  "\x82\x85\x81\x44", "1", "\r\n", "> dr. x\n"};
+                                  "\x82\x85\x81\x44", "1", "op. cit.", "OP.", "cit", "\r\n", "> dr. x\n"};
     const size_t count = sizeof pieces / sizeof pieces[0];
     const char* const switches[] = {"/M:S/A", "/M:S/AI", "/M:S/AIZEF", "/M:S/AXLU"};
     std::mt19937 rng(1314);
     for (int i = 0; i < 3000; ++i) {
         // The built-in list (every entry needs a full stop behind its
-        // letters), then a list with entries that do not.
+        // letters), then lists with entries that do not.
         std::unique_ptr<AbbreviationFile> file;
-        if (i >= 2000) file = std::make_unique<AbbreviationFile>("dr\nE.G.\nca,\nthe end\n");
+        // The last five hundred: entries that begin longer ones, listed first.
+        if (i >= 2500) file = std::make_unique<AbbreviationFile>("Dr\ndr.\ne.g\nE.G.\nop.\nOp. Cit.\n");
+        else if (i >= 2000) file = std::make_unique<AbbreviationFile>("dr\nE.G.\nca,\nthe end\n");
         std::string text;
         size_t n = 20 + rng() % 200;
         for (size_t k = 0; k < n; ++k) text += pieces[rng() % (k % 50 == 49 ? count : count - 1)];

@@ -629,6 +629,34 @@ TEST(KeywordPass, HandMadeCases) {
     }
 }
 
+// Every character the comparison folds meets its ASCII form, in both passes:
+// a keyword "x?x" for each digit, letter and the space, and the text in
+// full-width capitals, in full-width small letters and in ASCII capitals
+// (ｒ２ｄ９ meets R2D9). The keyword is written whatever the mode would do.
+TEST(KeywordPass, EveryFoldedCharacterMeetsItsAsciiForm) {
+    const std::string folded = "0123456789abcdefghijklmnopqrstuvwxyz ";
+    std::vector<std::string> keywords = {"R2D9"};
+    for (char c : folded) keywords.push_back(std::string("x") + c + "x");
+    KeywordFile file(KeywordFileText(keywords), "qv_kwpass_fold.kwd");
+    std::vector<std::pair<std::string, std::string>> rows = {{Wide("r2d9"), "R2D9"}, {Wide("R2D9"), "R2D9"}};
+    for (char c : folded) {
+        const std::string keyword = std::string("x") + c + "x";
+        rows.push_back({Wide(AsciiUpper(keyword)), keyword});
+        rows.push_back({Wide(keyword), keyword});
+        rows.push_back({AsciiUpper(keyword), keyword});
+    }
+    for (const char* switches : {"/M:U/K", "/M:L/ZK"}) {
+        for (const auto& [text, expected] : rows) {
+            SCOPED_TRACE(switches + std::string(" | ") + Literal(text));
+            const std::string input = "go " + text + ", " + text + kKanji;
+            const std::string go = Options(switches).Mode == Upper ? "GO " : "go ";
+            const std::string output = go + expected + ", " + expected + kKanji;
+            EXPECT_EQ(Convert(input, switches), output);
+            EXPECT_EQ(ConvertByReference(input, Options(switches)), output);
+        }
+    }
+}
+
 // Keywords win over the toggle mode and over the headline list, in blocks
 // (the long lines) and out of them (the short ones).
 TEST(KeywordPass, KeywordsWinOverToggleAndHeadline) {

@@ -1,8 +1,14 @@
 // The conversion by its general steps, one at a time, for the tests: the
 // source moved up behind the output as the work buffer's layout describes,
-// every character classified on its own, each keyword found by walking the
-// whole table, each word measured, judged and mapped character by
-// character. The engine's pass must give exactly what this gives.
+// every character classified on its own, each keyword found among all the
+// table's entries, each word measured, judged and mapped character by
+// character. Every rule is written out here from its written form (the
+// classes, the sentence ends, the quote marks, the abbreviations, headline
+// style, the pronoun I, the fold of the keyword comparison), apart from the
+// engine's, so that a fault in one of the engine's rules shows as a
+// difference. It shares only the Shift_JIS pair test, the platform's
+// services and the loaded keyword table with the engine. The engine's pass
+// must give exactly what this gives.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +20,9 @@
 
 namespace reference {
 
-// ConvertTextBlock's contract, by the general steps.
+// ConvertTextBlock's contract, by the general steps: the engine's keyword
+// table is loaded and used; the abbreviation list and the quote marks are
+// read here from the engine's paths at every conversion.
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, ConvertEngine& engine);
 
 // The entry that the walk over the whole table, in order, gives for the text

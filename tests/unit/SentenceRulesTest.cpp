@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,12 +37,8 @@ TEST(SentenceRules, WhichMarkEndsASentence) {
         // A letter, a digit or other ASCII punctuation behind them: none.
         {".txt", false}, {".14", false}, {".org", false}, {"?x", false}, {"!=", false},
         {"..", false}, {".,", false}, {".-", false}, {".:", false},
-        // Behind closing marks, the character after them decides.
-        {".) next", true}, {".] x", true}, {".\" x", true}, {".' x", true}, {".\")", true},
-        {".)x", false}, {".\"x", false}, {"?'s", false},
-        {".\x81\x76x", false},            // behind 」 the x decides
-        {".\x81\x76\x82\xA0", true},
-        {".\x81\x78", true}, {".\x81\x6A", true}, {".\x81\x68", true}, {".\x81\x66", true},
+        // Behind closing marks (see ClosingMarks below), the character after them decides.
+        {".\")", true}, {".)\" x", true}, {".)'x", false}, {".\x81\x76\x81\x6A", true},
         // A double-byte character behind: anything but a full-width letter or digit.
         {".\x82\xA0", true},              // あ
         {".\x8A\xBF", true},              // 漢
@@ -65,6 +62,33 @@ TEST(SentenceRules, WhichMarkEndsASentence) {
         {"x. y", false},                  // asked at the letter
     };
     RunAt(cases, sizeof cases / sizeof cases[0], sentence::EndsSentenceAt);
+}
+
+// Every closing mark is passed over: behind it a blank or the end lets the
+// mark end a sentence, a letter of either width does not. Each row needs the
+// mark to be a closing one: an ASCII mark that is none stops the end, a
+// double-byte one that is none would end the sentence itself.
+TEST(SentenceRules, ClosingMarks) {
+    const char* const closing[] = {")", "]", "\"", "'", "\x81\x76", "\x81\x78", "\x81\x6A", "\x81\x68",
+                                   "\x81\x66"};   // ) ] " ' 」 』 ） ” ’
+    std::vector<AtCase> cases;
+    for (const char* mark : closing) {
+        for (const char* stop : {".", "?", "\x81\x44"}) {
+            const std::string m = std::string(stop) + mark;
+            cases.push_back({m + " next", true});
+            cases.push_back({m + "\r\n", true});
+            // An ASCII letter goes on an ASCII token; the full-width stop
+            // still ends the sentence in front of it.
+            cases.push_back({m + "x", std::string(stop) == "\x81\x44"});
+            cases.push_back({m + "\x82\x60", false});   // Ａ
+            cases.push_back({m + "\x82\x50", false});   // １
+        }
+    }
+    RunAt(cases.data(), cases.size(), sentence::EndsSentenceAt);
+    // Marks that are none: an ASCII one stops the end, a double-byte one (「)
+    // is itself what lets the stop end a sentence, the letter behind it aside.
+    const AtCase none[] = {{".} x", false}, {".> x", false}, {".\x81\x75x", true}};
+    RunAt(none, sizeof none / sizeof none[0], sentence::EndsSentenceAt);
 }
 
 TEST(SentenceRules, BlankLines) {
@@ -132,6 +156,10 @@ TEST(SentenceRules, PronounI) {
         {"i'mm", 4, false, false},
         {"i'ves", 5, false, false},
         {"i'l", 3, false, false},
+        {"i'lx", 4, false, false},
+        {"i'xl", 4, false, false},
+        {"i'vl", 4, false, false},
+        {"i'dd", 4, false, false},
         {"ii", 2, false, false},
         {"", 0, false, false},
     };
