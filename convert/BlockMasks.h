@@ -21,14 +21,12 @@ constexpr ToolOptions WithEnglishSentences() {
 }
 
 constexpr bool AsciiLetter(unsigned c) { return c < 0x100 && IsLetterClass(ClassOfByte(c)); }
+constexpr bool AsciiUpper(unsigned c) { return c < 0x100 && ClassOfByte(c) == CharClass::Upper; }
+constexpr bool AddressMark(unsigned c) { return c < 0x100 && rules::IsAddressMark(c); }
 constexpr bool Nul(unsigned c) { return c < 0x100 && ClassOfByte(c) == CharClass::End; }
 constexpr bool Apostrophe(unsigned c) { return c < 0x100 && ClassOfByte(c) == CharClass::Apostrophe; }
-// The double-byte characters that are or may join a word: full-width
-// letters and the full-width apostrophe.
-constexpr bool WideWordChar(unsigned c) {
-    return c > 0xFF && (IsWideLetterClass(ClassOfPair(c)) || ClassOfPair(c) == CharClass::WideApostrophe);
-}
 constexpr bool WideLetter(unsigned c) { return c > 0xFF && IsWideLetterClass(ClassOfPair(c)); }
+constexpr bool WideApostrophe(unsigned c) { return c > 0xFF && ClassOfPair(c) == CharClass::WideApostrophe; }
 constexpr bool LineBreak(unsigned c) { return sentence::IsLineBreakCode(c); }
 constexpr bool Blank(unsigned c) { return sentence::IsBlankCode(c); }
 constexpr bool Opening(unsigned c) { return sentence::IsOpeningBracketCode(c); }
@@ -59,6 +57,8 @@ struct BlockMasks {
     uint64_t Stop;      // what the character walk must take: see ScanBlock
     uint64_t Joins;     // characters that may join a word: see ScanBlock
     uint64_t WideLetters;   // full-width letters (their lead bytes)
+    uint64_t Upper;     // the upper-case ones of Letters
+    uint64_t AddressMarks;  // while ProcessURLString is off: what follows a word that may begin an address
     uint32_t End;       // 63 when a pair begins at the last byte (it reaches past the block), else 64
 };
 
@@ -88,12 +88,14 @@ template <bool English>
 inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     using namespace blockchars;
     constexpr CodeRule kEnds = English ? EndsEnglish : EndsPlain;
-    uint64_t letters = 0, ends = 0, breaks = 0, blanks = 0, nul = 0, apostrophes = 0, openings = 0;
+    uint64_t letters = 0, upper = 0, marks = 0, ends = 0, breaks = 0, blanks = 0, nul = 0, apostrophes = 0, openings = 0;
     uint64_t pairable = 0, wideWords = 0, wideLetters = 0, pairEnds = 0, pairBlanks = 0, pairOpenings = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
         letters |= Mask16(BytesIn<AsciiLetter>(v), k);
+        upper |= Mask16(BytesIn<AsciiUpper>(v), k);
+        if (!o.ProcessURLString) marks |= Mask16(BytesIn<AddressMark>(v), k);
         ends |= Mask16(BytesIn<kEnds>(v), k);
         breaks |= Mask16(BytesIn<LineBreak>(v), k);
         blanks |= Mask16(BytesIn<Blank>(v), k);
@@ -102,8 +104,9 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
         if (English) openings |= Mask16(BytesIn<Opening>(v), k);
         if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
         pairable |= Mask16(_mm_and_si128(BytesIn<Lead>(v), BytesIn<Trail>(next)), k);
-        wideWords |= Mask16(PairsIn<WideWordChar>(v, next), k);
-        wideLetters |= Mask16(PairsIn<WideLetter>(v, next), k);
+        const __m128i wide = PairsIn<WideLetter>(v, next);
+        wideLetters |= Mask16(wide, k);
+        wideWords |= Mask16(_mm_or_si128(wide, PairsIn<WideApostrophe>(v, next)), k);
         pairEnds |= Mask16(PairsIn<kEnds>(v, next), k);
         pairBlanks |= Mask16(PairsIn<Blank>(v, next), k);
         if (English) pairOpenings |= Mask16(PairsIn<Opening>(v, next), k);
@@ -116,6 +119,8 @@ inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
     const uint64_t singles = ~(pairs << 1) & ~pairs;   // characters of one byte
     BlockMasks m;
     m.Letters = letters & singles;
+    m.Upper = upper & singles;
+    m.AddressMarks = marks & singles;
     m.Ends = (ends & singles) | (pairEnds & pairs);
     m.Breaks = breaks & singles;
     if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;

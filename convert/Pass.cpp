@@ -266,6 +266,165 @@ inline BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockM
     return BlockWord::Taken;
 }
 
+// Bit 5 in the byte positions of the set bits of an 8-bit mask.
+struct Bit5Rows {
+    uint64_t Row[256];
+    constexpr Bit5Rows() : Row() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i)) Row[b] |= uint64_t{0x20} << (8 * i);
+    }
+};
+constexpr Bit5Rows kBit5{};
+
+// What a case map does to bit 5 (the case) of an ASCII letter: all ones in
+// each member whose operation applies.
+struct Bit5Op {
+    uint64_t Clear, Set, Flip;
+};
+
+// The words of ASCII letters that a block may decide at once from its
+// masks, and what the rule book gives them, asked of it once per pass: in
+// a pass without keywords, headline style, English sentences and AsWritten
+// (whose acronyms depend on their line and whose addresses go on behind
+// more characters than a colon), an ASCII
+// word that no character joins, no address follows and (with
+// Abbreviations) no character an abbreviation may hold behind its letters
+// follows has no head, and is eligible by its length
+// and whether it mixes cases alone (IsEligible), and its map depends on
+// whether it starts a sentence alone (CaseMapFor).
+struct MaskPlan {
+    bool On;
+    bool OneLetter;       // a one-letter word is eligible
+    bool Mixed;           // a word that mixes cases is eligible
+    Bit5Op Head[2];       // on the first letter, [1] for a word that starts a sentence
+    Bit5Op Rest[2];       // on the others
+    const AbbreviationFollowers* Follows;   // with Abbreviations: the list's FollowChars, which the plan needs
+};
+
+// What `map` does to bit 5 of the letter at `at` of a two-letter word, asked
+// of ApplyCaseMap with the letter in either case.
+inline Bit5Op ProbeMap(rules::CaseMap map, uint32_t at) {
+    char lowerFirst[16] = "aA";
+    char upperFirst[16] = "Aa";
+    rules::ApplyCaseMap(lowerFirst, 2, true, map);
+    rules::ApplyCaseMap(upperFirst, 2, true, map);
+    const char fromLower = at == 0 ? lowerFirst[0] : upperFirst[1];
+    const char fromUpper = at == 0 ? upperFirst[0] : lowerFirst[1];
+    const auto all = [](bool b) { return b ? ~uint64_t{0} : 0; };
+    return {all(fromLower == 'A' && fromUpper == 'A'), all(fromLower == 'a' && fromUpper == 'a'),
+            all(fromLower == 'A' && fromUpper == 'a')};
+}
+
+inline MaskPlan MakeMaskPlan(const ToolOptions& o, const ConvertEngine& engine) {
+    MaskPlan plan{};
+    const char plain[16] = "ab", one[16] = "a", mixed[16] = "aB";
+    plan.Follows = o.Abbreviations ? engine.Abbreviations.FollowChars() : nullptr;
+    plan.On = !o.ProcessKeywordFile && (!o.Abbreviations || plan.Follows) && !o.HeadlineStyle &&
+              !o.EnglishSentences && !o.AsWritten && rules::IsEligible(plain, {2, true}, o);
+    plan.OneLetter = rules::IsEligible(one, {1, true}, o);
+    plan.Mixed = rules::IsEligible(mixed, {2, true}, o);
+    for (int start = 0; start < 2; ++start) {
+        const rules::CaseMap map = rules::CaseMapFor(o.Mode, start != 0, false);
+        plan.Head[start] = ProbeMap(map, 0);
+        plan.Rest[start] = ProbeMap(map, 1);
+    }
+    return plan;
+}
+
+// The bits of the runs of `runs` whose heads are among `heads`: adding a
+// run's head carries through the run.
+inline uint64_t RunsOf(uint64_t runs, uint64_t heads) { return runs & ~(runs + heads); }
+
+// Of the runs `runs` (heads `heads`, tails `tails`), the heads of those that
+// mix cases: some letter differs in case from the run's first.
+inline uint64_t MixedHeads(uint64_t runs, uint64_t heads, uint64_t tails, uint64_t upper) {
+    const uint64_t upperRuns = RunsOf(runs, heads & upper);
+    const uint64_t differs = (upperRuns & ~upper) | (runs & ~upperRuns & upper);
+    // The carry from a head reaches the bit behind its run only through a
+    // run in which nothing differs.
+    uint64_t mixedTails = tails & ~(((runs & ~differs) + heads) >> 1);
+    uint64_t mixed = 0;
+    for (; mixedTails != 0; mixedTails &= mixedTails - 1) {
+        const uint32_t tail = TrailingZeros64(mixedTails);
+        const uint64_t before = heads & BitsBetween(0, tail + 1);
+        mixed |= uint64_t{1} << (63 - static_cast<uint32_t>(__builtin_clzll(before)));
+    }
+    return mixed;
+}
+
+inline uint64_t OpBits(const Bit5Op* ops, uint64_t Bit5Op::*which, uint64_t sentenceBits, uint64_t otherBits) {
+    return (ops[1].*which & sentenceBits) | (ops[0].*which & otherBits);
+}
+
+// The words of ASCII letters of the block at `p` from `from` up to `cut`,
+// all of them words the plan decides, decided and mapped at once: a word
+// starts a sentence when a character of its gap ends one (m.Ends), the
+// first also when the pass says so. Gives the offset behind the last word
+// (`from` when there is none).
+inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, const BlockMasks& m, uint64_t letters, uint32_t from, uint32_t cut,
+                                ScanState& s, const MaskPlan& plan) {
+    const uint64_t runs = letters & BitsBetween(from, cut);
+    if (runs == 0) return from;
+    const uint64_t heads = runs & ~(runs << 1), tails = runs & ~(runs >> 1);
+    const uint32_t behind = 64 - static_cast<uint32_t>(__builtin_clzll(runs));
+    const uint64_t gaps = ~runs & BitsBetween(from, behind);
+    const uint64_t reached = ((gaps & ~m.Ends) + (gaps & ~(gaps << 1))) & heads;
+    const uint64_t first = heads & (~heads + 1);
+    uint64_t sentence = heads & ~reached & ~(uint64_t{1} << from);
+    if (s.SentenceStart) sentence |= first;
+    uint64_t eligible = heads;
+    if (!plan.OneLetter) eligible &= ~tails;
+    if (!plan.Mixed) eligible &= ~MixedHeads(runs, heads, tails, m.Upper);
+    const uint64_t sentenceRuns = RunsOf(runs, eligible & sentence);
+    const uint64_t otherRuns = RunsOf(runs, eligible & ~sentence);
+    const uint64_t sh = sentenceRuns & heads, oh = otherRuns & heads;
+    const uint64_t sr = sentenceRuns & ~heads, orr = otherRuns & ~heads;
+    const uint64_t clear = OpBits(plan.Head, &Bit5Op::Clear, sh, oh) | OpBits(plan.Rest, &Bit5Op::Clear, sr, orr);
+    const uint64_t set = OpBits(plan.Head, &Bit5Op::Set, sh, oh) | OpBits(plan.Rest, &Bit5Op::Set, sr, orr);
+    const uint64_t flip = OpBits(plan.Head, &Bit5Op::Flip, sh, oh) | OpBits(plan.Rest, &Bit5Op::Flip, sr, orr);
+    for (uint32_t k = 0; k < 8; ++k) {
+        const uint32_t c = (clear >> (8 * k)) & 0xFF, st = (set >> (8 * k)) & 0xFF, f = (flip >> (8 * k)) & 0xFF;
+        if ((c | st | f) == 0) continue;
+        Store8(p + 8 * k, ((Load8(p + 8 * k) & ~kBit5.Row[c]) | kBit5.Row[st]) ^ kBit5.Row[f]);
+    }
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
+    return behind;
+}
+
+// With the plan on: the characters behind a word of the block at `p` (its
+// runs end at `runEnds`) that keep it from the plan: one that may join it,
+// an address mark, and with Abbreviations one that may follow an entry's
+// letters.
+inline uint64_t UnplannedMarks(const char* p, const BlockMasks& m, uint64_t runEnds, const MaskPlan& plan) {
+    uint64_t marks = m.Joins | m.AddressMarks;
+    if (plan.Follows)
+        for (uint64_t t = runEnds & (m.End == 64 ? ~(uint64_t{1} << 63) : ~uint64_t{0}); t != 0; t &= t - 1) {
+            const uint32_t behind = TrailingZeros64(t) + 1;
+            marks |= uint64_t{plan.Follows->At(p + behind)} << behind;
+        }
+    return marks;
+}
+
+// With the plan on: where the words the plan decides end, from `from` on:
+// at the first full-width letter, or at the first ASCII word followed by
+// one of `marks` or that reaches the block's end; at `usable` at most.
+inline uint32_t PlannedCut(const BlockMasks& m, uint64_t marks, uint64_t runHeads, uint64_t runEnds,
+                           uint32_t from, uint32_t usable) {
+    const uint64_t behindMarks = (marks >> 1) | (uint64_t{1} << (m.End - 1));
+    const uint64_t ahead = ~BitsBetween(0, from);
+    const uint64_t tails = runEnds & behindMarks & ahead;
+    uint32_t cut = usable;
+    if (tails) {
+        const uint64_t before = runHeads & BitsBetween(0, TrailingZeros64(tails) + 1);
+        cut = 63 - static_cast<uint32_t>(__builtin_clzll(before));
+    }
+    const uint64_t wide = m.WideLetters & ahead;
+    if (wide && TrailingZeros64(wide) < cut) cut = TrailingZeros64(wide);
+    return cut < usable ? cut : usable;
+}
+
 // The first of `stops` at or behind `from`, or `end`.
 inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
     const uint64_t ahead = stops & ~BitsBetween(0, from);
@@ -286,8 +445,8 @@ inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
 // word). True when the stretch ended in front of a word whose head it
 // found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
-inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
-                       const ConvertEngine& engine, rules::WordHead* found) {
+inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, const MaskPlan& plan,
+                       uint32_t fastEnd, const ConvertEngine& engine, rules::WordHead* found) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
@@ -299,11 +458,16 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
         const uint64_t runs = m.Letters & BitsBetween(0, m.End);
         const uint64_t runEnds = runs & ~(runs >> 1);
         uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
+        const uint64_t marks = plan.On ? UnplannedMarks(p, m, runEnds, plan) : 0;
         uint32_t taken = 0;   // behind the last word taken
         uint32_t reach;       // where the block's stretch ends
         BlockWord last = BlockWord::Taken;
         for (;;) {
             const uint32_t usable = NextStop(stops, taken, m.End);
+            if (plan.On) {
+                const uint32_t cut = PlannedCut(m, marks, runs & ~(runs << 1), runEnds, taken, usable);
+                taken = MapPlannedWords(p, m, runs, taken, cut, s, plan);
+            }
             words &= ~BitsBetween(0, taken);
             const uint32_t head = words ? TrailingZeros64(words) : 64;
             if (head >= usable) {
@@ -349,6 +513,9 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const C
              PassPlace& place) {
     const ToolOptions o = options;
     const bool heads = o.ProcessKeywordFile || o.Abbreviations;
+#if defined(__SSE2__)
+    const MaskPlan plan = MakeMaskPlan(o, engine);
+#endif
     ScanState s = state;
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
@@ -361,8 +528,8 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const C
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
             hasHead = o.EnglishSentences
-                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, engine, &head)
-                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, engine, &head);
+                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, plan, place.FastEnd, engine, &head)
+                          : PassBlocks<InPlace, false>(buffer, s, o, heads, plan, place.FastEnd, engine, &head);
         }
 #endif
         if (!hasHead) {

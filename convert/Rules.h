@@ -209,8 +209,15 @@ inline bool BeginsMailAddress(const char* word, uint32_t length, bool capitals =
 // `capitals` also in capitals ("HTTPS://"), the length of the whole address;
 // otherwise 0. A URL ends at a blank, a line break, a quote or the end; a
 // mail address at anything but an ASCII letter, a digit, @ and ".".
+//
+// Every address begins with a word followed by a colon: the character
+// behind a word that may begin one (IsAddressMark); with AsWritten the
+// characters that go on into a mail address or a dotted name as well
+// (IsWrittenAddressMark).
+constexpr bool IsAddressMark(unsigned code) { return code == ':'; }
+
 inline uint32_t AddressLength(const char* word, uint32_t length, bool capitals = false) {
-    if (word[length] != ':') return 0;   // each of them is followed by a colon
+    if (!IsAddressMark(static_cast<unsigned char>(word[length]))) return 0;
     uint32_t i;
     if (BeginsUrl(word, length, capitals)) {
         // None of the bytes that end it is a trail byte, so the first of them

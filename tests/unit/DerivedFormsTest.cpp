@@ -52,7 +52,9 @@ TEST(DerivedForms, CharacterSetsHoldTheirRules) {
     SweepSet<AsciiLetter>("ascii letters");
     SweepSet<Nul>("nul");
     SweepSet<Apostrophe>("apostrophe");
-    SweepSet<WideWordChar>("full-width word characters");
+    SweepSet<WideApostrophe>("full-width apostrophe");
+    SweepSet<AsciiUpper>("ASCII upper case");
+    SweepSet<AddressMark>("address marks");
     SweepSet<WideLetter>("full-width letters");
     SweepSet<LineBreak>("line breaks");
     SweepSet<Blank>("blanks");
@@ -125,7 +127,7 @@ TEST(DerivedForms, GapTableHoldsTheRules) {
 
 #if defined(__SSE2__)
 struct ExpectedBits {
-    std::vector<bool> Letters, Ends, Breaks, Blanks, Stop, Joins, WideLetters;
+    std::vector<bool> Letters, Ends, Breaks, Blanks, Stop, Joins, WideLetters, Upper, AddressMarks;
 };
 
 // What each mask should hold at each byte of `text`, from the rules asked at
@@ -133,12 +135,15 @@ struct ExpectedBits {
 ExpectedBits AskTheRules(const std::string& text, const std::vector<bool>& starts, const ToolOptions& o) {
     const size_t n = text.size();
     ExpectedBits e{std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n),
-                   std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n)};
+                   std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n), std::vector<bool>(n),
+                   std::vector<bool>(n)};
     for (size_t i = 0; i < n; ++i) {
         if (!starts[i]) continue;
         const char* p = text.c_str() + i;
         const CharClass cls = ClassifyChar(p);
         e.Letters[i] = cls == CharClass::Upper || cls == CharClass::Lower;
+        e.Upper[i] = cls == CharClass::Upper;
+        e.AddressMarks[i] = !o.ProcessURLString && CharWidth(cls) == 1 && rules::IsAddressMark(static_cast<unsigned char>(*p));
         e.Breaks[i] = sentence::IsLineBreakByte(*p);
         e.Ends[i] = e.Breaks[i] ? rules::EndsSentence('\n', o) : rules::EndsSentence(rules::CodeAt(p), o);
         for (uint32_t w = 0; w < sentence::BlankWidth(p); ++w) e.Blanks[i + w] = true;
@@ -169,7 +174,7 @@ bool ExpectBits(uint64_t mask, const std::vector<bool>& expected, size_t at, con
 TEST(DerivedForms, BlockMasksHoldTheRules) {
     const std::string text = EveryCharacterInContext();
     const std::vector<bool> starts = CharacterStarts(text);
-    for (const char* switches : {"/M:S", "/M:S/EF", "/M:S/NE", "/M:S/N"}) {
+    for (const char* switches : {"/M:S", "/M:S/EFU", "/M:S/NE", "/M:S/N"}) {
         SCOPED_TRACE(switches);
         const ToolOptions o = NormaliseOptions(Options(switches));
         const ExpectedBits e = AskTheRules(text, starts, o);
@@ -187,7 +192,9 @@ TEST(DerivedForms, BlockMasksHoldTheRules) {
                               ExpectBits(m.Blanks, e.Blanks, at, "Blanks", text, at) &
                               ExpectBits(m.Stop, e.Stop, at, "Stop", text, at) &
                               ExpectBits(m.Joins, e.Joins, at, "Joins", text, at) &
-                              ExpectBits(m.WideLetters, e.WideLetters, at, "WideLetters", text, at);
+                              ExpectBits(m.WideLetters, e.WideLetters, at, "WideLetters", text, at) &
+                              ExpectBits(m.Upper, e.Upper, at, "Upper", text, at) &
+                              ExpectBits(m.AddressMarks, e.AddressMarks, at, "AddressMarks", text, at);
             failures += held ? 0 : 1;
         }
     }
