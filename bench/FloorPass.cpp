@@ -18,16 +18,21 @@
 
 namespace {
 
-// Bit 5 in the byte positions of the set bits of an 8-bit mask.
-struct Bit5Rows {
-    uint64_t Row[256];
-    constexpr Bit5Rows() : Row() {
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i)
-                if (b & (1 << i)) Row[b] |= uint64_t{0x20} << (8 * i);
+// 0x20 in the byte positions of the set bits of a 4-bit mask.
+struct NibbleRows {
+    uint32_t Row[16];
+    constexpr NibbleRows() : Row() {
+        for (uint32_t b = 0; b < 16; ++b)
+            for (uint32_t i = 0; i < 4; ++i)
+                if (b & (1u << i)) Row[b] |= 0x20u << (8 * i);
     }
 };
-constexpr Bit5Rows kBit5{};
+constexpr NibbleRows kNibble{};
+
+// 0x20 in the byte positions of the set bits of an 8-bit mask.
+inline uint64_t Bit5Bytes(uint32_t mask) {
+    return kNibble.Row[mask & 15] | static_cast<uint64_t>(kNibble.Row[mask >> 4]) << 32;
+}
 
 inline uint64_t Mask16(__m128i v, int k) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
@@ -83,7 +88,7 @@ void CapitaliseRuns(char* text) {
             if ((up | down) == 0) continue;
             uint64_t v;
             std::memcpy(&v, p + 8 * k, 8);
-            v = (v | kBit5.Row[down]) & ~kBit5.Row[up];
+            v = (v | Bit5Bytes(down)) & ~Bit5Bytes(up);
             std::memcpy(p + 8 * k, &v, 8);
         }
         if (b.Nul) return;
