@@ -27,8 +27,9 @@
 // Measured (the pass alone, /M:C/K with the 10,000 plain, full-width and
 // mixed keywords of bench/run, 8 MB of the clean and the mail corpus,
 // quorvale-passtime, 5 paired turns each): with the lookup by character
-// count in its place the pass takes 1.47 to 1.90 times as long (medians),
-// and without the word index in front of both about 60 times as long.
+// count in its place the pass takes 1.47 to 1.90 times as long (medians);
+// without the word index in front of it too, 57 to 72 times as long, where
+// without the word index alone it takes 2.43 to 3.08 times as long.
 #include <algorithm>
 
 #include "convert/KeywordIndex.h"
