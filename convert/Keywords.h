@@ -67,7 +67,7 @@ struct KeywordTable {
     char* TextBlock;        // the file's text, every line end overwritten by a NUL
     char** Entries;         // the kept lines, sorted; null when there are none
     uint32_t EntryCount;
-    KeywordIndex* Index;    // the lookup index; null: lookups walk the table (OutOfMemory)
+    KeywordIndex* Index;    // the lookup index; null without keywords or when it could not be allocated
     WordIndex* Words;       // the word index, part of Index; null when there is none
 
     // Fills the table from the keyword file at `path` (null: beside the
