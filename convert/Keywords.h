@@ -1,12 +1,25 @@
 // The keyword file: words and phrases written exactly as listed, whatever the
-// mode. Loaded into one block cut into lines in place, with
-// one array of pointers to the kept lines sorted by the keyword comparison.
+// mode. Loaded into one block cut into lines in place, with one array of
+// pointers to the kept lines sorted by the keyword comparison, and the index
+// its lookups read.
+//
+// The keyword code, a file per layer of the lookup:
+// - Keywords.cpp: the file, the table, and the lookup at a word's start
+//   (FindAt), which asks the layers below in turn;
+// - WordIndex.h, WordIndex.cpp: the word index, which settles most words by
+//   their folded letters and the character behind them, most of them by its
+//   key filter alone;
+// - KeywordByFold.cpp: the lookup by folds, for the words the word index is
+//   not sure of;
+// - KeywordByCount.cpp: the lookup by character count, for the texts the
+//   lookup by folds cannot settle;
+// - KeywordIndex.h, KeywordIndex.cpp: the index's arrays that these read,
+//   and their build; KeywordOrder.cpp: the table's sort.
+// Each layer gives the entry of the choice rule below, and its file says
+// what the pass gains by it.
 #pragma once
 
 #include <cstdint>
-
-#include "convert/CharClass.h"
-#include "convert/WordIndex.h"
 
 // Characters of a NUL-terminated string, a double-byte pair counting as one.
 uint32_t CountChars(const char* s);
@@ -34,14 +47,27 @@ struct ListFile {
 ListFile ReadListFile(const char* path);
 
 struct KeywordIndex;
+struct WordIndex;
+enum class WordVerdict : uint8_t;
 
+// The choice rule. The table's entries K_1 ... K_N lie in the order of the
+// platform's comparison C (CompareKeywords: case- and width-blind, in the
+// user's locale). For the text T at a word's start, let T(n) be T cut to n
+// characters and r(i) = C(T(n_i), K_i) for the entry K_i of n_i characters.
+// The entry chosen for T is the last i with r(i) == 0 before the first i with
+// r(i) < 0, as a walk over the entries in order finds it; none when there is
+// no such i. It is taken, in place of T(n_i), unless a letter of either
+// width follows T(n_i) or it takes more than twice the bytes of T(n_i). An
+// entry sorts before every longer entry that it begins, so of two entries
+// equal to the text the longer is chosen; only the chosen one is tested for
+// a letter behind it.
 struct KeywordTable {
     bool IsLoaded;          // set by Load; the file is read once
     bool OutOfMemory;       // the file was read, but its table or index could not be allocated
     char* TextBlock;        // the file's text, every line end overwritten by a NUL
     char** Entries;         // the kept lines, sorted; null when there are none
     uint32_t EntryCount;
-    KeywordIndex* Index;    // the lookup index; null: lookups walk the table (OutOfMemory)
+    KeywordIndex* Index;    // the lookup index; null without keywords or when it could not be allocated
     WordIndex* Words;       // the word index, part of Index; null when there is none
 
     // Fills the table from the keyword file at `path` (null: beside the
@@ -50,9 +76,7 @@ struct KeywordTable {
     // Frees everything; the table is then as zeroed, not loaded.
     void Release();
 
-    // The entry picked for the text at `text`: the last entry equal to the text
-    // (cut to the entry's characters) before the first entry that sorts after
-    // it, as a walk over the entries in order gives it; -1 when there is none.
+    // The entry the choice rule chooses for the text at `text`, -1 for none.
     // Costs no more comparisons than a few per character count of the
     // entries. Needs the index (a table whose index could not be allocated
     // stops the conversion) and gives -1 without it.
@@ -61,27 +85,15 @@ struct KeywordTable {
     uint32_t EntryBytes(int32_t entry) const;
     uint32_t EntryChars(int32_t entry) const;
 
-    // At a word's start: true when a keyword is taken there (the entry found
-    // for the text, no letter behind its cut of the text, and not more than
-    // twice the bytes it replaces), with its entry and the bytes of the text
-    // it replaces. A table not loaded, or without keywords, takes none.
+    // At a word's start: true when the choice rule takes a keyword there,
+    // with its entry and the bytes of the text it replaces. A table not
+    // loaded, or without keywords, takes none.
     bool FindAt(const char* text, int32_t* entry, uint32_t* matched) const;
-
     // FindAt for a text that begins with `letters` ASCII letters (at least
     // one), followed by a byte that is not one, with eight readable bytes
     // behind the letters (the pass's work buffer has them behind its text):
-    // the same answer, with the word hashed where it stands. Most words are
-    // settled here, inline, by the word index's filters
-    // (WordIndex::SurelyNoneAscii); the others take FindAtWordInIndex.
-    bool FindAtWord(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched) const {
-        const WordIndex* w = Words;   // null until loaded, and without keywords
-        if (w && letters <= WordIndex::kMaxLetters && !IsLetterClass(ClassifyChar(word + letters)) &&
-            w->SurelyNoneAscii(word, letters))
-            return false;
-        return FindAtWordInIndex(word, letters, entry, matched);
-    }
-    // FindAtWord past its filter test: the word index's whole verdict.
-    bool FindAtWordInIndex(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched) const;
+    // the same answer, with the word hashed where it stands.
+    bool FindAtWord(const char* word, uint32_t letters, int32_t* entry, uint32_t* matched) const;
 
     // How the text, cut to as many characters as entry `entry` has, sorts
     // against it (CompareTextWithKeyword, with the entry's sizes known).
