@@ -229,12 +229,19 @@ TEST(ConvertModes, AbbreviationsAgainstKeywords) {
     });
 }
 
+// Keywords and abbreviations neither.
 TEST(ConvertModes, ModeOutsideTheRangeChangesNothing) {
-    ToolOptions o = Options("/IX");
-    o.Mode = static_cast<EditMode>(7);
-    Converted c = Convert("Hello WORLD", o);
-    EXPECT_TRUE(c.Ok);
-    EXPECT_EQ(c.Text, "Hello WORLD");
+    KeywordFile keywords("World\nDr.\n", "qv_range_keywords.kwd");
+    for (const char* switches : {"/IX", "/IXKA", "/ZKLUEFHAN"}) {
+        SCOPED_TRACE(switches);
+        ToolOptions o = Options(switches);
+        o.Mode = static_cast<EditMode>(7);
+        const std::string text = "Hello WORLD e.g. dr. x\n> QUOTED " + Wide("world");
+        Converted c = Convert(text, o);
+        EXPECT_TRUE(c.Ok);
+        EXPECT_EQ(c.Text, text);
+        EXPECT_EQ(ConvertByReference(text, o), text);
+    }
 }
 
 TEST(ConvertModes, CaseMapRuns) {

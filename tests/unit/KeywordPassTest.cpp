@@ -165,7 +165,7 @@ std::string PlainKeyword(std::mt19937& rng) {
 std::string PunctuatedKeyword(std::mt19937& rng) {
     static const char* const kFixed[] = {"rock'n'roll", "X-Ray", "Win 95", "C3PO", "e-mail",
                                          "o'clock", "Data 2", "New York", "U.S.A.", "don't",
-                                         "Foo ", "A-B-C", "x86", "mp3", "it's", "DataFlow 2000"};
+                                         "Foo ", "A-B-C", "x86", "mp3", "it's", "DataFlow 2000", "R2D9"};
     static const char* const kJoins[] = {" ", "-", "'", "1", "42", ".", " - ", "_", "&"};
     if (rng() % 3 == 0) return kFixed[rng() % (sizeof kFixed / sizeof kFixed[0])];
     std::string k = Cased(rng, VocabularyWord(rng));

@@ -115,14 +115,10 @@ unsigned Fold(const char* p) {
     return code;
 }
 
-// True when the `bytes` bytes at `text` equal the NUL-terminated `entry`
-// without regard to letter case and width. Natively the comparison is the
-// portable layer's, written out above; under Win32 it is the system's own
-// (CompareStringA), which no rule of ours restates.
-bool EqualIgnoringCaseAndWidth(const char* text, uint32_t bytes, const char* entry) {
-#ifdef _WIN32
-    return PlatformCompareKeywordText(text, static_cast<int>(bytes), entry, -1) == 0;
-#else
+#ifndef _WIN32
+// True when the `bytes` bytes at `text` equal the NUL-terminated `entry` in
+// the fold above, character by character: the portable layer's comparison.
+bool EqualInFold(const char* text, uint32_t bytes, const char* entry) {
     const std::string cut(text, bytes);
     const char* a = cut.c_str();
     const char* b = entry;
@@ -132,8 +128,8 @@ bool EqualIgnoringCaseAndWidth(const char* text, uint32_t bytes, const char* ent
         b += WidthAt(b);
     }
     return *a == '\0' && *b == '\0';
-#endif
 }
+#endif
 
 // ---- Keywords and abbreviations ------------------------------------------------
 
@@ -144,26 +140,37 @@ struct Head {
     uint32_t Matched = 0;   // of the text it replaces
 };
 
-// The keyword for the text at `text`: of the entries equal to the text cut
-// to their characters, the longest (of two equally long, the later in the
-// table), unless a letter follows its cut of the text or it takes more than
-// twice the bytes it replaces.
-Head KeywordAt(const KeywordTable& table, const char* text) {
-    Head head;
+// The entry for the text at `text`. Natively: of the entries equal to the
+// text cut to their characters, the longest (of two equally long, the later
+// in the table), by the portable layer's comparison. Under Win32 the comparison is the system's own (CompareStringA),
+// which no rule of ours restates, and the entry is the one that the walk
+// over the sorted table gives.
+int32_t EntryFor(const KeywordTable& table, const char* text) {
+#ifdef _WIN32
+    return WalkEntries(table, text);
+#else
     int32_t best = -1;
     uint32_t bestChars = 0;
     for (uint32_t i = 0; i < table.EntryCount; ++i) {
         const char* entry = table.Entries[i];
         const uint32_t chars = CharCount(entry);
-        if (chars < bestChars) continue;
-        if (EqualIgnoringCaseAndWidth(text, BytesOfChars(text, chars), entry)) {
+        if (chars >= bestChars && EqualInFold(text, BytesOfChars(text, chars), entry)) {
             best = static_cast<int32_t>(i);
             bestChars = chars;
         }
     }
-    if (best < 0) return head;
-    const char* keyword = table.Entries[best];
-    const uint32_t cut = BytesOfChars(text, bestChars);
+    return best;
+#endif
+}
+
+// The keyword for the text at `text`: its entry, unless a letter follows its
+// cut of the text or it takes more than twice the bytes it replaces.
+Head KeywordAt(const KeywordTable& table, const char* text) {
+    Head head;
+    const int32_t entry = EntryFor(table, text);
+    if (entry < 0) return head;
+    const char* keyword = table.Entries[entry];
+    const uint32_t cut = BytesOfChars(text, CharCount(keyword));
     const auto length = static_cast<uint32_t>(std::strlen(keyword));
     if (IsLetter(KindAt(text + cut)) || length > 2 * static_cast<uint64_t>(cut)) return head;
     head.Written = keyword;
@@ -700,8 +707,14 @@ uint32_t WithBrackets(const char* word, uint32_t n, const ToolOptions& o) {
 // The options as the modes take them: headline style in each-word mode
 // only, abbreviations in sentence mode only, English sentences in sentence
 // mode and for headline style; toggle case converts one-letter and
-// mixed-case words whatever I and X say.
+// mixed-case words whatever I and X say. A mode outside the range changes
+// nothing, so no option acts in it (keywords neither).
 ToolOptions ModeOptions(const ToolOptions& given) {
+    if (given.Mode < Upper || given.Mode > Toggle) {
+        ToolOptions none{};
+        none.Mode = given.Mode;
+        return none;
+    }
     ToolOptions o = given;
     if (o.Mode != WordCaps) o.HeadlineStyle = 0;
     if (o.Mode != SentenceCaps) o.Abbreviations = 0;

@@ -13,7 +13,8 @@ using namespace convert_test;
 // between two words, in a short ASCII gap, in a long gap of kanji (passed 64
 // bytes at a time) and in a stretch of ASCII words (found from masks), with
 // the sentence rule of EnglishSentences and without it. Where the rule asks
-// what follows, it is asked at the character's place in each text.
+// what follows, it is asked at the character's place in each text; the
+// general steps, which state the rule by themselves, give the same.
 TEST(Rules, EveryCharacterEndsASentenceWhereTheRuleSays) {
     const std::string kanji = [] {
         std::string k;
@@ -41,6 +42,7 @@ TEST(Rules, EveryCharacterEndsASentenceWhereTheRuleSays) {
             SCOPED_TRACE(std::string(switches) + " " + ch);
             const std::string shortGap = "END" + ch + " NEXT";
             ASSERT_EQ(Convert(shortGap, options).Text, "End" + ch + " " + next(shortGap, 3, options));
+            ASSERT_EQ(ConvertByReference(shortGap, options), Convert(shortGap, options).Text);
             const std::string longGap = "END " + kanji + ch + kanji + " NEXT";
             ASSERT_EQ(Convert(longGap, options).Text,
                       "End " + kanji + ch + kanji + " " + next(longGap, 4 + kanji.size(), options));
@@ -53,6 +55,7 @@ TEST(Rules, EveryCharacterEndsASentenceWhereTheRuleSays) {
             const std::string touching = "ONE TWO END" + ch + "NEXT THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN";
             const std::string out = Convert(touching, options).Text;
             ASSERT_EQ(out.substr(11 + ch.size(), 4), next(touching, 11, options)) << out;
+            ASSERT_EQ(ConvertByReference(touching, options), out);
         }
     }
 }
