@@ -471,6 +471,17 @@ inline bool LineHoldsLowerCase(const char* word, bool firstOfLine, bool known, c
     return o.AsWritten && firstOfLine ? written::LineHoldsLowerCaseWord(word) : known;
 }
 
+// The bytes behind a word's letters behind which no rule takes more than
+// the word (UnitLength, AmpersandUnitLength, BracketedLength,
+// headline::FullStopTaken) and no headline context begins
+// (headline::BeforeColon, headline::JoinsCompound): each of those rules asks
+// the byte behind the word first. So the common word is decided by that
+// byte alone.
+constexpr bool IsPlainBehind(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == ',' || c == ';' || c == '!' ||
+           c == '?';
+}
+
 // The fate of the word measured at `word` (`extent`), not a head: the one
 // decision of the pass for every word, in this order.
 // - An address (UnitLength) is one unit and takes no capital: with
@@ -486,13 +497,14 @@ inline bool LineHoldsLowerCase(const char* word, bool firstOfLine, bool known, c
 //   its place (CaseMapFor, StaysLowerInHeadline).
 inline WordFate DecideWord(const char* word, WordExtent extent, const ToolOptions& o, const WordPlace& at) {
     WordFate fate{extent.Length, CaseMap::None, extent.AsciiLetters, false, false};
-    if (const uint32_t unit = UnitLength(word, extent.Length, o)) {
+    const bool plainBehind = IsPlainBehind(static_cast<unsigned char>(word[extent.Length]));
+    if (const uint32_t unit = plainBehind ? 0 : UnitLength(word, extent.Length, o)) {
         fate.Length = unit;
         fate.AsciiLetters = false;
         if (o.AsWritten && !written::HoldsLowerCase(word, unit)) fate.Map = CaseMap::Lower;
         return fate;
     }
-    if (o.AsWritten && at.LineHoldsLowerCase) {
+    if (o.AsWritten && at.LineHoldsLowerCase && !plainBehind) {
         const uint32_t joined = AmpersandUnitLength(word, extent.Length, o);
         if (joined != 0 && written::IsAcronym(word, joined)) {
             fate.Length = joined;
@@ -500,7 +512,7 @@ inline WordFate DecideWord(const char* word, WordExtent extent, const ToolOption
             return fate;
         }
     }
-    if (o.HeadlineStyle) {
+    if (o.HeadlineStyle && !plainBehind) {
         const uint32_t bracketed = BracketedLength(word, extent.Length, o);
         if (bracketed != extent.Length) extent = {bracketed, false};
     }
@@ -512,7 +524,7 @@ inline WordFate DecideWord(const char* word, WordExtent extent, const ToolOption
                                                                          at.FirstOfLine, at.AfterHyphen);
         fate.Map = CaseMapFor(o.Mode, at.SentenceStart, staysLower, pronoun);
     }
-    if (o.HeadlineStyle) {
+    if (o.HeadlineStyle && !IsPlainBehind(static_cast<unsigned char>(word[extent.Length]))) {
         if (headline::FullStopTaken(word, extent.Length)) {
             fate.Length += 1;
             fate.AsciiLetters = false;

@@ -213,6 +213,31 @@ TEST(AsWritten, OptionsAsTheEngineTakesThem) {
     }
 }
 
+// The bytes that decide a word by themselves (rules::IsPlainBehind): behind
+// none of them does any rule take more than the word or begin a headline
+// context, whatever follows.
+TEST(AsWritten, PlainBytesBehindAWordBeginNoRule) {
+    const ToolOptions o = NormaliseOptions(Options("/M:C/HRZE"));
+    for (int b = 0; b < 256; ++b) {
+        if (!rules::IsPlainBehind(static_cast<unsigned char>(b))) continue;
+        for (int f = 0; f < 256; ++f) {
+            std::string text = "v";
+            text += static_cast<char>(b);
+            text += static_cast<char>(f);
+            text += "x.com:y@z.org-(w)";
+            text += std::string(8, '\0');
+            SCOPED_TRACE(testing::Message() << "byte " << b << " then " << f);
+            const char* word = text.c_str();
+            ASSERT_EQ(rules::UnitLength(word, 1, o), 0u);
+            ASSERT_EQ(rules::AmpersandUnitLength(word, 1, o), 0u);
+            ASSERT_EQ(rules::BracketedLength(word, 1, o), 1u);
+            ASSERT_EQ(headline::FullStopTaken(word, 1), 0u);
+            ASSERT_FALSE(headline::BeforeColon(word + 1));
+            ASSERT_FALSE(headline::JoinsCompound(word + 1));
+        }
+    }
+}
+
 // Under R the block route hands the words whose rules reach past their
 // letters to the character walk; long texts of them give what the general
 // steps give, line by line in capitals and in mixed case.
