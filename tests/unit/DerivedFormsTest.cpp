@@ -186,15 +186,20 @@ TEST(DerivedForms, BlockMasksHoldTheRules) {
             // A pair that begins at the block's last byte reaches past it.
             const bool pastTheEnd = starts[at + 63] && IsDoubleBytePair(text.c_str() + at + 63);
             EXPECT_EQ(m.End, pastTheEnd ? 63u : 64u) << "block at " << at;
-            const bool held = ExpectBits(m.Letters, e.Letters, at, "Letters", text, at) &
-                              ExpectBits(m.Ends, e.Ends, at, "Ends", text, at) &
-                              ExpectBits(m.Breaks, e.Breaks, at, "Breaks", text, at) &
-                              ExpectBits(m.Blanks, e.Blanks, at, "Blanks", text, at) &
-                              ExpectBits(m.Stop, e.Stop, at, "Stop", text, at) &
-                              ExpectBits(m.Joins, e.Joins, at, "Joins", text, at) &
-                              ExpectBits(m.WideLetters, e.WideLetters, at, "WideLetters", text, at) &
-                              ExpectBits(m.Upper, e.Upper, at, "Upper", text, at) &
-                              ExpectBits(m.AddressMarks, e.AddressMarks, at, "AddressMarks", text, at);
+            // Every mask is compared, the first difference or not.
+            const bool each[] = {
+                ExpectBits(m.Letters, e.Letters, at, "Letters", text, at),
+                ExpectBits(m.Ends, e.Ends, at, "Ends", text, at),
+                ExpectBits(m.Breaks, e.Breaks, at, "Breaks", text, at),
+                ExpectBits(m.Blanks, e.Blanks, at, "Blanks", text, at),
+                ExpectBits(m.Stop, e.Stop, at, "Stop", text, at),
+                ExpectBits(m.Joins, e.Joins, at, "Joins", text, at),
+                ExpectBits(m.WideLetters, e.WideLetters, at, "WideLetters", text, at),
+                ExpectBits(m.Upper, e.Upper, at, "Upper", text, at),
+                ExpectBits(m.AddressMarks, e.AddressMarks, at, "AddressMarks", text, at),
+            };
+            bool held = true;
+            for (const bool b : each) held = held && b;
             failures += held ? 0 : 1;
         }
     }
