@@ -311,7 +311,8 @@ inline bool IsPronoun(const char* word, const WordExtent& extent, bool afterOpen
 inline bool IsKeptAcronym(const char* word, const WordExtent& extent, bool lineHoldsLowerCase) {
     if (!lineHoldsLowerCase) return false;
     if (extent.AsciiLetters) {
-        if (extent.Length < 2) return false;
+        // Most words fail at their first two letters.
+        if (extent.Length < 2 || ((word[0] | word[1]) & 0x20) != 0) return false;
         uint64_t lower = 0;
         for (uint32_t k = 0; k < extent.Length; k += 8)
             lower |= Load8(word + k) & (0x20 * kOneBytes) & LowBytes(extent.Length - k);
