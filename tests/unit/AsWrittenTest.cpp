@@ -149,6 +149,10 @@ TEST(EnglishSentences, FullWidthMarksAndThePronoun) {
         {"SO " + std::string("\x82\x89'\x82\x8D") + " HERE, I'" + Wide("VE"), "/M:S/ENZ",
          "So " + std::string("\x82\x68'\x82\x8D") + " here, I'" + Wide("ve")},
         {"SO I'S", "/M:S/ENI", "So i's"},
+        // A URL that holds an opening bracket (a stop of the blocks under
+        // N) and a quoted line behind it in the same block.
+        {"ab http://x/(a) y\n> quoted. line\n", "/M:S/N", "Ab http://x/(a) y\n> quoted. line\n"},
+        {"ab colo(u)r y\n> quoted. line\n", "/M:C/HN", "Ab Colo(u)r y\n> quoted. line\n"},
     });
 }
 
