@@ -484,7 +484,8 @@ constexpr bool IsPlainBehind(unsigned char c) {
 }
 
 // The fate of the word measured at `word` (`extent`), not a head: the one
-// decision of the pass for every word, in this order.
+// decision of the pass for every word (DecideWord below takes the common
+// word the short way), in this order.
 // - An address (UnitLength) is one unit and takes no capital: with
 //   AsWritten it is written in lower case when all its letters are
 //   capitals, and kept as written otherwise; without it, kept.
@@ -496,7 +497,9 @@ constexpr bool IsPlainBehind(unsigned char c) {
 //   compound's hyphen behind it is noted for the next word.
 // - The word is judged (IsEligible, the pronoun) and mapped by the mode in
 //   its place (CaseMapFor, StaysLowerInHeadline).
-inline WordFate DecideWord(const char* word, WordExtent extent, const ToolOptions& o, const WordPlace& at) {
+// Out of line: the pass meets these words seldom (see DecideWord).
+inline __attribute__((noinline)) WordFate DecideWordFully(const char* word, WordExtent extent, const ToolOptions& o,
+                                                          const WordPlace& at) {
     WordFate fate{extent.Length, CaseMap::None, extent.AsciiLetters, false, false};
     const bool plainBehind = IsPlainBehind(static_cast<unsigned char>(word[extent.Length]));
     if (const uint32_t unit = plainBehind ? 0 : UnitLength(word, extent.Length, o)) {
@@ -534,6 +537,21 @@ inline WordFate DecideWord(const char* word, WordExtent extent, const ToolOption
         fate.CompoundBehind = headline::JoinsCompound(word + fate.Length);
     }
     return fate;
+}
+
+// DecideWord for the common word, behind which stands a character that
+// begins no rule (IsPlainBehind): no unit, no & or bracket, no full stop
+// taken, no colon or compound behind; any other word is DecideWordFully's.
+inline WordFate DecideWord(const char* word, const WordExtent& extent, const ToolOptions& o, const WordPlace& at) {
+    if (!IsPlainBehind(static_cast<unsigned char>(word[extent.Length]))) return DecideWordFully(word, extent, o, at);
+    const bool pronoun = IsPronoun(word, extent, at.AfterOpeningBracket, o);
+    CaseMap map = CaseMap::None;
+    if (IsEligible(word, extent, o, pronoun, at.LineHoldsLowerCase)) {
+        const bool staysLower = o.HeadlineStyle && StaysLowerInHeadline(word, extent.Length, at.SentenceStart,
+                                                                         at.FirstOfLine, at.AfterHyphen);
+        map = CaseMapFor(o.Mode, at.SentenceStart, staysLower, pronoun);
+    }
+    return {extent.Length, map, extent.AsciiLetters, false, false};
 }
 
 // Applies `map` to the word of `length` bytes at `word`, in place. A word of
