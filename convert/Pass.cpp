@@ -7,8 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/Abbreviations.h"
 #include "convert/BlockMasks.h"
 #include "convert/Convert.h"
+#include "convert/MaskPlan.h"
 #include "convert/Pass.h"
 #include "convert/Rules.h"
 
@@ -277,61 +279,6 @@ struct Bit5Rows {
 };
 constexpr Bit5Rows kBit5{};
 
-// What a case map does to bit 5 (the case) of an ASCII letter: all ones in
-// each member whose operation applies.
-struct Bit5Op {
-    uint64_t Clear, Set, Flip;
-};
-
-// The words of ASCII letters that a block may decide at once from its
-// masks, and what the rule book gives them, asked of it once per pass: in
-// a pass without keywords, headline style, English sentences and AsWritten
-// (whose acronyms depend on their line and whose addresses go on behind
-// more characters than a colon), an ASCII
-// word that no character joins, no address follows and (with
-// Abbreviations) no character an abbreviation may hold behind its letters
-// follows has no head, and is eligible by its length
-// and whether it mixes cases alone (IsEligible), and its map depends on
-// whether it starts a sentence alone (CaseMapFor).
-struct MaskPlan {
-    bool On;
-    bool OneLetter;       // a one-letter word is eligible
-    bool Mixed;           // a word that mixes cases is eligible
-    Bit5Op Head[2];       // on the first letter, [1] for a word that starts a sentence
-    Bit5Op Rest[2];       // on the others
-    const AbbreviationFollowers* Follows;   // with Abbreviations: the list's FollowChars, which the plan needs
-};
-
-// What `map` does to bit 5 of the letter at `at` of a two-letter word, asked
-// of ApplyCaseMap with the letter in either case.
-inline Bit5Op ProbeMap(rules::CaseMap map, uint32_t at) {
-    char lowerFirst[16] = "aA";
-    char upperFirst[16] = "Aa";
-    rules::ApplyCaseMap(lowerFirst, 2, true, map);
-    rules::ApplyCaseMap(upperFirst, 2, true, map);
-    const char fromLower = at == 0 ? lowerFirst[0] : upperFirst[1];
-    const char fromUpper = at == 0 ? upperFirst[0] : lowerFirst[1];
-    const auto all = [](bool b) { return b ? ~uint64_t{0} : 0; };
-    return {all(fromLower == 'A' && fromUpper == 'A'), all(fromLower == 'a' && fromUpper == 'a'),
-            all(fromLower == 'A' && fromUpper == 'a')};
-}
-
-inline MaskPlan MakeMaskPlan(const ToolOptions& o, const ConvertEngine& engine) {
-    MaskPlan plan{};
-    const char plain[16] = "ab", one[16] = "a", mixed[16] = "aB";
-    plan.Follows = o.Abbreviations ? engine.Abbreviations.FollowChars() : nullptr;
-    plan.On = !o.ProcessKeywordFile && (!o.Abbreviations || plan.Follows) && !o.HeadlineStyle &&
-              !o.EnglishSentences && !o.AsWritten && rules::IsEligible(plain, {2, true}, o);
-    plan.OneLetter = rules::IsEligible(one, {1, true}, o);
-    plan.Mixed = rules::IsEligible(mixed, {2, true}, o);
-    for (int start = 0; start < 2; ++start) {
-        const rules::CaseMap map = rules::CaseMapFor(o.Mode, start != 0, false);
-        plan.Head[start] = ProbeMap(map, 0);
-        plan.Rest[start] = ProbeMap(map, 1);
-    }
-    return plan;
-}
-
 // The bits of the runs of `runs` whose heads are among `heads`: adding a
 // run's head carries through the run.
 inline uint64_t RunsOf(uint64_t runs, uint64_t heads) { return runs & ~(runs + heads); }
@@ -359,23 +306,24 @@ inline uint64_t OpBits(const Bit5Op* ops, uint64_t Bit5Op::*which, uint64_t sent
 
 // The words of ASCII letters of the block at `p` from `from` up to `cut`,
 // all of them words the plan decides, decided and mapped at once: a word
-// starts a sentence when a character of its gap ends one (m.Ends), the
+// starts a sentence when a character of its gap ends one (`ends`), the
 // first also when the pass says so. Gives the offset behind the last word
 // (`from` when there is none).
-inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, const BlockMasks& m, uint64_t letters, uint32_t from, uint32_t cut,
-                                ScanState& s, const MaskPlan& plan) {
+inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, uint64_t ends, uint64_t upper,
+                                                               uint64_t letters, uint32_t from, uint32_t cut,
+                                                               ScanState& s, const MaskPlan& plan) {
     const uint64_t runs = letters & BitsBetween(from, cut);
     if (runs == 0) return from;
     const uint64_t heads = runs & ~(runs << 1), tails = runs & ~(runs >> 1);
     const uint32_t behind = 64 - static_cast<uint32_t>(__builtin_clzll(runs));
     const uint64_t gaps = ~runs & BitsBetween(from, behind);
-    const uint64_t reached = ((gaps & ~m.Ends) + (gaps & ~(gaps << 1))) & heads;
+    const uint64_t reached = ((gaps & ~ends) + (gaps & ~(gaps << 1))) & heads;
     const uint64_t first = heads & (~heads + 1);
     uint64_t sentence = heads & ~reached & ~(uint64_t{1} << from);
     if (s.SentenceStart) sentence |= first;
     uint64_t eligible = heads;
     if (!plan.OneLetter) eligible &= ~tails;
-    if (!plan.Mixed) eligible &= ~MixedHeads(runs, heads, tails, m.Upper);
+    if (!plan.Mixed) eligible &= ~MixedHeads(runs, heads, tails, upper);
     const uint64_t sentenceRuns = RunsOf(runs, eligible & sentence);
     const uint64_t otherRuns = RunsOf(runs, eligible & ~sentence);
     const uint64_t sh = sentenceRuns & heads, oh = otherRuns & heads;
@@ -397,13 +345,23 @@ inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, const Bl
 // runs end at `runEnds`) that keep it from the plan: one that may join it,
 // an address mark, and with Abbreviations one that may follow an entry's
 // letters.
-inline uint64_t UnplannedMarks(const char* p, const BlockMasks& m, uint64_t runEnds, const MaskPlan& plan) {
+inline uint64_t UnplannedMarks(const char* p, const BlockMasks& m, uint64_t runs, uint64_t runEnds,
+                               const MaskPlan& plan) {
     uint64_t marks = m.Joins | m.AddressMarks;
     if (plan.Follows)
         for (uint64_t t = runEnds & (m.End == 64 ? ~(uint64_t{1} << 63) : ~uint64_t{0}); t != 0; t &= t - 1) {
             const uint32_t behind = TrailingZeros64(t) + 1;
             marks |= uint64_t{plan.Follows->At(p + behind)} << behind;
         }
+    if (plan.English) {
+        // A lone i may be the pronoun, which the rule book decides.
+        const uint64_t lone = runs & ~(runs << 1) & runEnds;
+        for (uint64_t l = lone & BitsBetween(0, m.End - 1); l != 0; l &= l - 1) {
+            uint32_t width;
+            const uint32_t at = TrailingZeros64(l);
+            if (sentence::IsLetterI(p + at, &width)) marks |= uint64_t{1} << (at + 1);
+        }
+    }
     return marks;
 }
 
@@ -423,6 +381,18 @@ inline uint32_t PlannedCut(const BlockMasks& m, uint64_t marks, uint64_t runHead
     const uint64_t wide = m.WideLetters & ahead;
     if (wide && TrailingZeros64(wide) < cut) cut = TrailingZeros64(wide);
     return cut < usable ? cut : usable;
+}
+
+// With EnglishSentences: the characters of the block at `p` that end a
+// sentence where they stand, each of those that may (m.Ends) asked of the
+// rule book at its place.
+inline uint64_t ConfirmedEnds(const char* p, const BlockMasks& m, const ToolOptions& o) {
+    uint64_t ends = 0;
+    for (uint64_t e = m.Ends & BitsBetween(0, m.End); e != 0; e &= e - 1) {
+        const char* c = p + TrailingZeros64(e);
+        if (rules::EndsSentence(rules::CodeAt(c), o, c)) ends |= e & (~e + 1);
+    }
+    return ends;
 }
 
 // The first of `stops` at or behind `from`, or `end`.
@@ -458,7 +428,8 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
         const uint64_t runs = m.Letters & BitsBetween(0, m.End);
         const uint64_t runEnds = runs & ~(runs >> 1);
         uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
-        const uint64_t marks = plan.On ? UnplannedMarks(p, m, runEnds, plan) : 0;
+        const uint64_t marks = plan.On ? UnplannedMarks(p, m, runs, runEnds, plan) : 0;
+        const uint64_t ends = plan.On && English ? ConfirmedEnds(p, m, o) : m.Ends;
         uint32_t taken = 0;   // behind the last word taken
         uint32_t reach;       // where the block's stretch ends
         BlockWord last = BlockWord::Taken;
@@ -466,7 +437,7 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             const uint32_t usable = NextStop(stops, taken, m.End);
             if (plan.On) {
                 const uint32_t cut = PlannedCut(m, marks, runs & ~(runs << 1), runEnds, taken, usable);
-                taken = MapPlannedWords(p, m, runs, taken, cut, s, plan);
+                taken = MapPlannedWords(p, ends, m.Upper, runs, taken, cut, s, plan);
             }
             words &= ~BitsBetween(0, taken);
             const uint32_t head = words ? TrailingZeros64(words) : 64;

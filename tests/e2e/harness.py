@@ -191,7 +191,9 @@ def run(switches=(), text=None, select=None, host_version=None, piece=None, refu
         tool = tool or testhost_exe("FakeTool.exe")
         switches = ["out:" + windows_path(os.path.join(inputs, "fake.out"))] + list(switches)
     _build_once()
-    cmd = [RUN_IN_HOST, "--result", folder, "--timeout", str(timeout), "--no-build"]
+    # The pool's prefixes stay up between runs; stop_pool ends them.
+    cmd = [RUN_IN_HOST, "--result", folder, "--timeout", str(timeout), "--no-build",
+           "--keep-running"]
     for option, value, name in (("--text", text, "text.in"), ("--host-ini", host_ini, "host.ini"),
                                 ("--keywords", keywords, "Quorvale.kwd"),
                                 ("--abbreviations", abbreviations, "Quorvale.abr"),

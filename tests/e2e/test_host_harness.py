@@ -1,6 +1,12 @@
 """scripts/run-in-host itself, with FakeTool in the tool's place: message
 boxes read and answered, the settings dialog read and answered by its
-actions, exit codes, runs without a host, and runs that do not end."""
+actions, exit codes, runs without a host, and runs that do not end; and as a
+user calls it: an error is one line, and a run leaves nothing behind."""
+import glob
+import json
+import os
+import subprocess
+import tempfile
 import unittest
 
 import harness
@@ -113,6 +119,62 @@ class HarnessTest(unittest.TestCase):
                     self.assertEqual(r.host_messages, c["messages"])
                 if "max_ms" in c:
                     self.assertLess(r.elapsed_ms, c["max_ms"])
+
+
+def run_folders():
+    return set(glob.glob(os.path.join(tempfile.gettempdir(), "run-in-host-*")))
+
+
+class ByHandTest(unittest.TestCase):
+    """run-in-host called as the README shows, without the harness's
+    --result and --keep-running."""
+
+    def call(self, args, env):
+        return subprocess.run([harness.RUN_IN_HOST, "--no-build"] + args, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=240)
+
+    def test_errors_are_one_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            env = dict(os.environ, QUORVALE_BUILD=harness.build_dir())
+            before = run_folders()
+            missing = os.path.join(tmp, "missing.txt")
+            for args, line in (
+                    (["--text", missing, "--", "/M:U"], "run-in-host: --text: no file " + missing),
+                    (["--keywords", tmp, "--", "/M:U"], "run-in-host: --keywords: no file " + tmp),
+                    (["--select", "3", "--", "/M:U"],
+                     "run-in-host: --select wants START:LEN, not 3"),
+                    (["--piece", "x"],
+                     "run-in-host: argument --piece: invalid int value: 'x' (see --help)")):
+                with self.subTest(args=args):
+                    done = self.call(args, env)
+                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.stdout, b"")
+                    self.assertEqual(done.stderr.decode().splitlines(), [line])
+            self.assertEqual(run_folders() - before, set())
+
+    def test_a_run_leaves_no_folder_and_no_display(self):
+        with tempfile.TemporaryDirectory() as tmp, harness._Slot() as slot:
+            text = os.path.join(tmp, "text.in")
+            with open(text, "wb") as f:
+                f.write("ＡＢＣ abc".encode("cp932") + b"\x81")
+            # Wine keeps its server's folder in TMPDIR: the run's own
+            # folders are looked for by their name, as Wine is left its TMPDIR.
+            before = run_folders()
+            env = dict(os.environ, QUORVALE_BUILD=harness.build_dir(),
+                       QUORVALE_WINEPREFIX=slot.prefix)
+            env.pop("DISPLAY", None)
+            done = self.call(["--text", text, "--tool-exe", harness.testhost_exe("FakeTool.exe"),
+                              "--", "exit:0"], env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            report = json.loads(done.stdout.decode("utf-8"))
+            self.assertEqual(report["errors"], [])
+            self.assertIsNone(report["result"])
+            # The host's final text, its invalid last byte escaped.
+            self.assertEqual(report["text"], "ＡＢＣ abc\\x81")
+            self.assertEqual(run_folders() - before, set())
+            # The prefix's Xvfb was stopped: wine-run keeps no pid of it.
+            self.assertFalse(os.path.exists(slot.prefix + ".xvfb.pid"))
 
 
 if __name__ == "__main__":

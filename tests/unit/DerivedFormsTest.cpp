@@ -186,8 +186,7 @@ TEST(DerivedForms, BlockMasksHoldTheRules) {
             // A pair that begins at the block's last byte reaches past it.
             const bool pastTheEnd = starts[at + 63] && IsDoubleBytePair(text.c_str() + at + 63);
             EXPECT_EQ(m.End, pastTheEnd ? 63u : 64u) << "block at " << at;
-            // Every mask is compared, the first difference or not.
-            const bool each[] = {
+            const bool fields[] = {
                 ExpectBits(m.Letters, e.Letters, at, "Letters", text, at),
                 ExpectBits(m.Ends, e.Ends, at, "Ends", text, at),
                 ExpectBits(m.Breaks, e.Breaks, at, "Breaks", text, at),
@@ -199,11 +198,114 @@ TEST(DerivedForms, BlockMasksHoldTheRules) {
                 ExpectBits(m.AddressMarks, e.AddressMarks, at, "AddressMarks", text, at),
             };
             bool held = true;
-            for (const bool b : each) held = held && b;
+            for (bool field : fields) held = held && field;
             failures += held ? 0 : 1;
         }
     }
 }
 #endif
+
+}  // namespace
+
+#include "convert/Abbreviations.h"
+#include "convert/MaskPlan.h"
+
+namespace {
+
+using namespace convert_test;
+
+// The plan the blocks decide plain ASCII words by, against the rule book:
+// every word of one to three letters from a, b, z in either case, at a
+// sentence start and elsewhere, in every mode with the options that change
+// eligibility, eligible and mapped by the plan exactly as IsEligible,
+// CaseMapFor and ApplyCaseMap decide.
+TEST(DerivedForms, MaskPlanHoldsTheRules) {
+    const std::string letters = "abzABZ";
+    for (const char* mode : {"/M:U", "/M:L", "/M:C", "/M:S", "/M:T"}) {
+        for (const char* options : {"", "/I", "/X", "/IX", "/IZXEF", "/NE"}) {
+            const ToolOptions o = NormaliseOptions(Options((std::string(mode) + options).c_str()));
+            ConvertEngine engine = TestEngine();
+            const MaskPlan plan = MakeMaskPlan(o, engine);
+            engine.Release();
+            ASSERT_TRUE(plan.On) << mode << options;
+            std::vector<std::string> words;
+            for (char a : letters) {
+                words.push_back(std::string(1, a));
+                for (char b : letters) {
+                    words.push_back(std::string{a, b});
+                    for (char c : letters) words.push_back(std::string{a, b, c});
+                }
+            }
+            for (const std::string& word : words) {
+                for (int start = 0; start < 2; ++start) {
+                    SCOPED_TRACE(testing::Message() << mode << options << " " << word << " start " << start);
+                    const auto length = static_cast<uint32_t>(word.size());
+                    std::string rule = word + std::string(16, '\0');
+                    if (rules::IsEligible(rule.c_str(), {length, true}, o))
+                        rules::ApplyCaseMap(&rule[0], length, true, rules::CaseMapFor(o.Mode, start != 0, false));
+                    bool mixed = false;
+                    for (char c : word) mixed = mixed || ((c ^ word[0]) & 0x20);
+                    const bool eligible = (length > 1 || plan.OneLetter) && (!mixed || plan.Mixed);
+                    std::string planned = word;
+                    for (size_t i = 0; i < word.size() && eligible; ++i) {
+                        const Bit5Op& op = i == 0 ? plan.Head[start] : plan.Rest[start];
+                        planned[i] = static_cast<char>(((planned[i] & ~(op.Clear & 0x20)) | (op.Set & 0x20)) ^ (op.Flip & 0x20));
+                    }
+                    EXPECT_EQ(planned, rule.substr(0, word.size()));
+                }
+            }
+        }
+    }
+}
+
+// The characters that may follow an abbreviation's letters, as the loaded
+// list gives them, against the list's own lookup: every single byte and
+// every pair put behind each entry's letters (the rest of the entry behind
+// it) makes FindAbbreviationAt match exactly when the list names it; for
+// the built-in list and for a file that names the full-width full stop and
+// the ideographic one.
+TEST(DerivedForms, AbbreviationFollowersHoldTheList) {
+    const auto sweep = [](const AbbreviationList& list, const std::vector<std::string>& entries) {
+        const AbbreviationFollowers* follows = list.FollowChars();
+        ASSERT_NE(follows, nullptr);
+        std::vector<std::string> characters;
+        for (unsigned b = 1; b < 256; ++b) characters.push_back(std::string(1, static_cast<char>(b)));
+        for (unsigned lead = 0x81; lead < 256; ++lead)
+            for (unsigned t = 0x40; t < 256; ++t)
+                if (IsShiftJisPair(static_cast<unsigned char>(lead), static_cast<unsigned char>(t)))
+                    characters.push_back({static_cast<char>(lead), static_cast<char>(t)});
+        for (const std::string& ch : characters) {
+            bool matches = false;
+            for (const std::string& entry : entries) {
+                size_t run = 0;
+                while (run < entry.size() && IsLetterClass(ClassifyChar(entry.c_str() + run))) ++run;
+                const size_t behind = run + CharWidth(ClassifyChar(entry.c_str() + run));
+                const std::string text = entry.substr(0, run) + ch + entry.substr(behind) + " x" + std::string(8, '\0');
+                const char* listed;
+                uint32_t bytes, matched;
+                matches = matches || list.Find(text.c_str(), &listed, &bytes, &matched);
+            }
+            EXPECT_EQ(follows->At((ch + std::string(2, '\0')).c_str()), matches)
+                << std::hex << unsigned{static_cast<unsigned char>(ch[0])} << " "
+                << (ch.size() > 1 ? unsigned{static_cast<unsigned char>(ch[1])} : 0u);
+        }
+    };
+    {
+        const std::string missing = TempFile("qv_missing.abr");
+        std::remove(missing.c_str());
+        AbbreviationList list{};
+        list.Load(missing.c_str());
+        sweep(list, {"e.g.", "i.e.", "cf.", "vs.", "Mr.", "Mrs.", "Ms.", "Dr.", "Prof.", "St.", "Jr.", "Sr.", "Fig.",
+                     "Vol.", "pp.", "approx.", "ca."});
+        list.Release();
+    }
+    {
+        AbbreviationFile file("No\x81\x44\r\nTel\x81\x42\r\ne.g.\r\n", "qv_follow.abr");
+        AbbreviationList list{};
+        list.Load(file.Path.c_str());
+        sweep(list, {"No\x81\x44", "Tel\x81\x42", "e.g."});
+        list.Release();
+    }
+}
 
 }  // namespace

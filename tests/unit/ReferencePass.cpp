@@ -1,7 +1,8 @@
 // The general steps of the conversion, written out plainly: the reference
 // that the engine's pass is tested against (see ReferencePass.h). Slow on
 // purpose: every rule is asked character by character, in the words of its
-// written form, and nothing here comes from the engine's rule book.
+// written form, and nothing here comes from the engine's rule book. Under
+// Win32 the keyword comparison is the system's (see EntryFor).
 #include "ReferencePass.h"
 
 #include <cstring>
@@ -142,9 +143,10 @@ struct Head {
 
 // The entry for the text at `text`. Natively: of the entries equal to the
 // text cut to their characters, the longest (of two equally long, the later
-// in the table), by the portable layer's comparison. Under Win32 the comparison is the system's own (CompareStringA),
-// which no rule of ours restates, and the entry is the one that the walk
-// over the sorted table gives.
+// in the table), by the portable layer's comparison. Under Win32 the
+// comparison is the system's own (CompareStringA), which no rule of ours
+// restates, and the entry is the one that the walk over the sorted table
+// gives.
 int32_t EntryFor(const KeywordTable& table, const char* text) {
 #ifdef _WIN32
     return WalkEntries(table, text);

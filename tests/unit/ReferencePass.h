@@ -1,8 +1,8 @@
 // The conversion by its general steps, one at a time, for the tests: the
 // source moved up behind the output as the work buffer's layout describes,
-// every character classified on its own, each keyword found among all the
-// table's entries, each word measured, judged and mapped character by
-// character. Every rule is written out here from its written form (the
+// every character classified on its own, each keyword found by comparing
+// the text with the table's entries one by one, each word measured, judged
+// and mapped character by character. Every rule is written out here from its written form (the
 // classes, the sentence ends, the quote marks, the abbreviations, headline
 // style, the pronoun I, the fold of the keyword comparison), apart from the
 // engine's, so that a fault in one of the engine's rules shows as a
