@@ -308,18 +308,23 @@ struct WordIndex {
 
     // The hash's chained steps of a word of `letters` ASCII letters at
     // `word` as it stands in the text, eight letters at a time (bit 5 set
-    // makes them lower case, the chunk behind the word is masked off), and
-    // the folded letters into `folded`, in whole chunks. Reads up to seven
-    // bytes behind the word.
-    static uint64_t AsciiSteps(const char* word, uint32_t letters, char* folded) {
+    // makes them lower case, the chunk behind the word is masked off). Reads
+    // up to seven bytes behind the word.
+    static uint64_t AsciiSteps(const char* word, uint32_t letters) {
         uint64_t steps = 0;
+        for (uint32_t at = 0; at < letters; at += 8) steps = Step(steps, AsciiChunk(word, letters, at));
+        return steps;
+    }
+    // The folded letters of that word into `folded`, in whole chunks.
+    static void FoldAscii(const char* word, uint32_t letters, char* folded) {
         for (uint32_t at = 0; at < letters; at += 8) {
-            uint64_t chunk = Load8(word + at) | 0x2020202020202020ull;
-            if (letters - at < 8) chunk &= LowBytes(letters - at);
-            steps = Step(steps, chunk);
+            const uint64_t chunk = AsciiChunk(word, letters, at);
             std::memcpy(folded + at, &chunk, 8);
         }
-        return steps;
+    }
+    static uint64_t AsciiChunk(const char* word, uint32_t letters, uint32_t at) {
+        const uint64_t chunk = Load8(word + at) | 0x2020202020202020ull;
+        return letters - at < 8 ? chunk & LowBytes(letters - at) : chunk;
     }
 
     // Judge for a word the filter may know (`h`: its hash).
@@ -368,12 +373,16 @@ struct WordIndex {
     // Judge for a word of `letters` ASCII letters (1 to kMaxLetters) at
     // `word`, taken as it stands in the text (AsciiSteps). Reads up to seven
     // bytes behind the word.
+    // The filters settle most words before their letters are folded.
     template <typename CompareText>
     WordVerdict JudgeAscii(const char* word, uint32_t letters, int32_t* entry, CompareText compareText) const {
-        char folded[kMaxLetters];
-        const uint64_t steps = AsciiSteps(word, letters, folded);
+        if (OtherAtStart) return WordVerdict::Unsure;
         unsigned fold;
         const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
-        return Judge(folded, letters, steps, next, fold, entry, compareText);
+        const uint64_t h = Finish(AsciiSteps(word, letters), letters);
+        if (FilterSaysNone(h, next)) return WordVerdict::None;
+        char folded[kMaxLetters];
+        FoldAscii(word, letters, folded);
+        return JudgeKey(folded, letters, h, next, fold, entry, compareText);
     }
 };
