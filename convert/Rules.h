@@ -245,12 +245,13 @@ inline uint32_t AddressLength(const char* word, uint32_t length, bool capitals =
 // unit of the pass while ProcessURLString is off: a URL or a mail address
 // behind its scheme and, with AsWritten, behind a scheme in capitals, a mail
 // address without one and a dotted name (written::NameLength). Its length,
-// 0 when the word begins none.
-inline uint32_t UnitLength(const char* word, uint32_t length, const ToolOptions& o) {
+// 0 when the word begins none. `asciiLetters`: the word is ASCII letters
+// alone.
+inline uint32_t UnitLength(const char* word, uint32_t length, const ToolOptions& o, bool asciiLetters = false) {
     if (o.ProcessURLString) return 0;
     const char behind = word[length];
     if (behind == ':') return AddressLength(word, length, o.AsWritten != 0);
-    return o.AsWritten ? written::NameLength(word, behind) : 0;
+    return o.AsWritten ? written::NameLength(word, behind, asciiLetters ? length : 0) : 0;
 }
 
 // With AsWritten, words joined by & with no blank (Q&A, AT&T): the length
@@ -502,7 +503,7 @@ inline __attribute__((noinline)) WordFate DecideWordFully(const char* word, Word
                                                           const WordPlace& at) {
     WordFate fate{extent.Length, CaseMap::None, extent.AsciiLetters, false, false};
     const bool plainBehind = IsPlainBehind(static_cast<unsigned char>(word[extent.Length]));
-    if (const uint32_t unit = plainBehind ? 0 : UnitLength(word, extent.Length, o)) {
+    if (const uint32_t unit = plainBehind ? 0 : UnitLength(word, extent.Length, o, extent.AsciiLetters)) {
         fate.Length = unit;
         fate.AsciiLetters = false;
         if (o.AsWritten && !written::HoldsLowerCase(word, unit)) fate.Map = CaseMap::Lower;

@@ -76,12 +76,14 @@ inline bool HoldsLowerCase(const char* p, uint32_t length) {
 // Runs of ASCII letters or digits joined by single full stops from `p` on,
 // two runs or more: the length up to the end of the last run that may end
 // the name (with `lastLetters`, a run of two or more letters; otherwise any
-// run), 0 when there is none.
-inline uint32_t DottedRunsLength(const char* p, bool lastLetters) {
+// run), 0 when there is none. The first `lettersAhead` bytes are known to
+// be ASCII letters.
+inline uint32_t DottedRunsLength(const char* p, bool lastLetters, uint32_t lettersAhead = 0) {
     uint32_t i = 0, runs = 0, best = 0;
     for (;;) {
         const uint32_t start = i;
         bool letters = true;
+        if (runs == 0) i = lettersAhead;
         while (IsAsciiLetterOrDigit(p[i])) {
             letters = letters && IsAsciiLetter(p[i]);
             ++i;
@@ -106,17 +108,19 @@ inline bool IsLocalPartByte(char c) {
 // TheStreet.com, www.gnu.org, package.json). Its length, 0 for none.
 // `behind` is the byte behind the word's letters: only a few bytes can go
 // on into an address, and every other word is answered by that byte alone.
-inline uint32_t NameLength(const char* word, char behind) {
+// `lettersAhead`: the bytes at `word` known to be ASCII letters (a word of
+// ASCII letters alone: all of it), which are not read again.
+inline uint32_t NameLength(const char* word, char behind, uint32_t lettersAhead = 0) {
     if (behind != '.' && behind != '@' && behind != '_' && behind != '%' && behind != '+' && behind != '-' &&
         !IsAsciiDigit(behind))
         return 0;
-    uint32_t local = 0;
+    uint32_t local = lettersAhead;
     while (IsLocalPartByte(word[local])) ++local;
     if (word[local] == '@') {
         const uint32_t domain = DottedRunsLength(word + local + 1, false);
         if (domain != 0) return local + 1 + domain;
     }
-    return DottedRunsLength(word, true);
+    return DottedRunsLength(word, true, lettersAhead);
 }
 
 }  // namespace written
