@@ -114,6 +114,11 @@ inline uint32_t NameLength(const char* word, char behind, uint32_t lettersAhead 
     if (behind != '.' && behind != '@' && behind != '_' && behind != '%' && behind != '+' && behind != '-' &&
         !IsAsciiDigit(behind))
         return 0;
+    // A mark behind the letters that neither goes on into a local part nor
+    // reaches an @ or a letter or digit ends both kinds at once ("end. ").
+    if (!IsAsciiDigit(behind) && lettersAhead != 0 && !IsLocalPartByte(word[lettersAhead + 1]) &&
+        word[lettersAhead + 1] != '@')
+        return 0;
     uint32_t local = lettersAhead;
     while (IsLocalPartByte(word[local])) ++local;
     if (word[local] == '@') {
