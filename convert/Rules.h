@@ -540,11 +540,24 @@ inline __attribute__((noinline)) WordFate DecideWordFully(const char* word, Word
     return fate;
 }
 
+// True when the character at `behind` (behind a word's letters) begins no
+// rule of the options: with HeadlineStyle a plain byte (IsPlainBehind);
+// otherwise anything but an address mark and, with AsWritten, a character
+// that goes on into a name, & and the typographic apostrophe.
+inline bool IsDecidedByLetters(const char* behind, const ToolOptions& o) {
+    const auto c = static_cast<unsigned char>(behind[0]);
+    if (o.HeadlineStyle) return IsPlainBehind(c);
+    if (IsAddressMark(c)) return false;
+    return !o.AsWritten || (!written::GoesOnIntoName(static_cast<char>(c)) && c != '&' &&
+                            ClassifyChar(behind) != CharClass::WideApostrophe);
+}
+
 // DecideWord for the common word, behind which stands a character that
-// begins no rule (IsPlainBehind): no unit, no & or bracket, no full stop
-// taken, no colon or compound behind; any other word is DecideWordFully's.
+// begins no rule (IsDecidedByLetters): no unit, no & or bracket, no full
+// stop taken, no colon or compound behind; any other word is
+// DecideWordFully's.
 inline WordFate DecideWord(const char* word, const WordExtent& extent, const ToolOptions& o, const WordPlace& at) {
-    if (!IsPlainBehind(static_cast<unsigned char>(word[extent.Length]))) return DecideWordFully(word, extent, o, at);
+    if (!IsDecidedByLetters(word + extent.Length, o)) return DecideWordFully(word, extent, o, at);
     const bool pronoun = IsPronoun(word, extent, at.AfterOpeningBracket, o);
     CaseMap map = CaseMap::None;
     if (IsEligible(word, extent, o, pronoun, at.LineHoldsLowerCase)) {

@@ -101,6 +101,14 @@ inline bool IsLocalPartByte(char c) {
     return IsAsciiLetterOrDigit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
 }
 
+// The bytes that may stand behind a word's letters in a mail address or a
+// dotted name that begins with the word (NameLength): only these go on into
+// one.
+inline bool GoesOnIntoName(char behind) {
+    return behind == '.' || behind == '@' || behind == '_' || behind == '%' || behind == '+' || behind == '-' ||
+           IsAsciiDigit(behind);
+}
+
 // The address that begins with the word at `word` without a scheme: a mail
 // address (a local part of letters, digits and . _ % + -, an @, a domain of
 // two or more letter-or-digit runs joined by single dots) or a dotted name
@@ -111,9 +119,7 @@ inline bool IsLocalPartByte(char c) {
 // `lettersAhead`: the bytes at `word` known to be ASCII letters (a word of
 // ASCII letters alone: all of it), which are not read again.
 inline uint32_t NameLength(const char* word, char behind, uint32_t lettersAhead = 0) {
-    if (behind != '.' && behind != '@' && behind != '_' && behind != '%' && behind != '+' && behind != '-' &&
-        !IsAsciiDigit(behind))
-        return 0;
+    if (!GoesOnIntoName(behind)) return 0;
     // A mark behind the letters that neither goes on into a local part nor
     // reaches an @ or a letter or digit ends both kinds at once ("end. ").
     if (!IsAsciiDigit(behind) && lettersAhead != 0 && !IsLocalPartByte(word[lettersAhead + 1]) &&

@@ -242,6 +242,37 @@ TEST(AsWritten, PlainBytesBehindAWordBeginNoRule) {
     }
 }
 
+// The short way of DecideWord (rules::IsDecidedByLetters) against the full
+// one: every byte behind a word, before a few characters that rules look
+// for, in the modes with R, headline style, N and none of them.
+TEST(AsWritten, TheShortWayDecidesAsTheFullOne) {
+    const char* const followers[] = {"", " ", "a", "A", "1", ".", ":", "@", "-", "&", "(", ")", "x.com", "b@c.de",
+                                     "\x81\x66", "\x82\x81", "\x82\x60", "//x"};
+    for (const char* switches : {"/M:S/R", "/M:C/R", "/M:C/H", "/M:S/N", "/M:S/IAN", "/M:C/RU", "/M:C"}) {
+        const ToolOptions o = NormaliseOptions(Options(switches));
+        for (int b = 0; b < 256; ++b) {
+            for (const char* f : followers) {
+                for (const char* word : {"ab", "AB", "v", "i"}) {
+                    std::string text = std::string(word) + static_cast<char>(b) + f + std::string(16, '\0');
+                    const auto length = static_cast<uint32_t>(std::strlen(word));
+                    const rules::WordExtent extent{length, true};
+                    for (const bool start : {false, true}) {
+                        const rules::WordPlace place{start, start, false, !start, false};
+                        const rules::WordFate shortWay = rules::DecideWord(text.c_str(), extent, o, place);
+                        const rules::WordFate full = rules::DecideWordFully(text.c_str(), extent, o, place);
+                        SCOPED_TRACE(testing::Message() << switches << " " << word << " byte " << b << " then " << f);
+                        ASSERT_EQ(shortWay.Length, full.Length);
+                        ASSERT_EQ(shortWay.Map, full.Map);
+                        ASSERT_EQ(shortWay.AsciiLetters, full.AsciiLetters);
+                        ASSERT_EQ(shortWay.SentenceStartBehind, full.SentenceStartBehind);
+                        ASSERT_EQ(shortWay.CompoundBehind, full.CompoundBehind);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Under R the block route hands the words whose rules reach past their
 // letters to the character walk; long texts of them give what the general
 // steps give, line by line in capitals and in mixed case.
