@@ -33,7 +33,6 @@
 
 #include "app/ArgList.h"
 #include "app/ParseSwitches.h"
-#include "convert/Abbreviations.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 
@@ -232,10 +231,11 @@ constexpr int kBinary = 0;
 // How a text or a FILE ended.
 enum Outcome { kDone, kFailed, kUsage };
 
-// What every text is converted with.
+// What every text is converted with: the options and the engine, whose lists
+// are loaded at the first text that needs them and kept for the others.
 struct Conversion {
     ToolOptions Options;
-    const char* IniPath;   // the host's ini file, or null
+    ConvertEngine* Engine;
 };
 
 // Converts the text of `heap` (`length` bytes read) in place; false after a
@@ -258,7 +258,7 @@ Outcome ConvertRead(HeapHandle heap, char*& text, uint64_t length, const Convers
                      kProgram, name, offset);
         return kFailed;
     }
-    if (!ConvertTextBlock(heap, text, how.Options, how.IniPath)) {
+    if (!ConvertTextBlock(heap, text, how.Options, *how.Engine)) {
         if (name) std::fprintf(stderr, "%s: not enough memory to convert '%s'\n", kProgram, name);
         else std::fprintf(stderr, "%s: not enough memory to convert the text\n", kProgram);
         return kFailed;
@@ -453,7 +453,9 @@ int main(int argc, char** argv) {
     PlatformSetMessageSink(PrintMessage);
     ArgList args{};
     args.SplitLine(line.c_str());
+    ConvertEngine engine{};
     Conversion how{};
+    how.Engine = &engine;
     BadSwitches bad{&args, -1};
     const int32_t reports = ParseSwitches(args, how.Options, PrintBadSwitch, &bad);
     args.Free();
@@ -484,14 +486,14 @@ int main(int argc, char** argv) {
         char full[kPathBufferSize];
         if (_fullpath(full, hostIni, sizeof full)) iniPath = full;
 #endif
-        how.IniPath = iniPath.c_str();
+        engine.IniPath = iniPath.c_str();
     }
     if (keywords) {
         if (const char* problem = FileProblem(keywords, false)) {
             std::fprintf(stderr, "%s: the keyword file '%s' %s\n", kProgram, keywords, problem);
             return 2;
         }
-        SetKeywordFilePath(keywords);
+        engine.KeywordPath = keywords;
     }
     if (abbreviations) {
         if (const char* problem = FileProblem(abbreviations, false)) {
@@ -499,13 +501,14 @@ int main(int argc, char** argv) {
                          problem);
             return 2;
         }
-        SetAbbreviationFilePath(abbreviations);
+        engine.AbbreviationPath = abbreviations;
     }
 
     // stdin alone keeps its usage error for a NUL byte; among files, every
     // failure is the file's own and the others go on.
     if (files.size() == 1 && !files[0]) {
         const Outcome outcome = ConvertStdin(how);
+        engine.Release();
         return outcome == kDone ? 0 : outcome == kUsage ? 2 : 1;
     }
     bool failed = false;
@@ -513,5 +516,6 @@ int main(int argc, char** argv) {
         const Outcome outcome = file ? ConvertFile(file, how, inPlace) : ConvertStdin(how);
         if (outcome != kDone) failed = true;
     }
+    engine.Release();
     return failed ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// The abbreviation list: loaded once into one block cut into lines in place
+// The abbreviation list: loaded into one block cut into lines in place
 // (as the keyword file is), with each entry's characters folded for the
 // comparison and a filter of the letter runs that entries begin with.
 #include "convert/Abbreviations.h"
@@ -29,10 +29,6 @@ uint32_t FoldChar(const char* p, uint32_t* width) {
                                       : static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]);
     return code == 0x8144u ? uint32_t{'.'} : FoldLatin(code);
 }
-
-// 4096 slots: with a few dozen entries a word that begins none passes the
-// filter about once in a hundred times.
-constexpr uint32_t kAbbreviationFilterWords = 64;
 
 uint32_t AbbreviationSlot(uint64_t firstEight, uint32_t length, uint32_t behind) {
     const uint64_t key = firstEight ^ (uint64_t{length} << 58) ^ (uint64_t{behind} * 0x100000001B3ull);
@@ -73,34 +69,10 @@ LetterRun RunAt(const char* p, bool eightReadable) {
     return run;
 }
 
-struct AbbreviationList {
-    bool IsLoaded;
-    char* TextBlock;           // the file's text, line ends overwritten by NULs (null: built in)
-    const char** Entries;      // the kept lines; null when there are none
-    uint32_t Count;
-    // A bit per slot (AbbreviationSlot) of each entry's leading run of letters and
-    // the character behind it: a text can match an entry only where its
-    // own run and the character behind it have a bit set.
-    uint64_t RunFilter[kAbbreviationFilterWords];
-    // The characters that may stand behind the leading run of letters of a
-    // text that an entry matches; any character when an entry is letters
-    // alone (AnyFollows).
-    AbbreviationFollowers Follow;
-    bool AnyFollows;
-    static constexpr uint32_t kMostBehind = 16;
-    uint32_t Behind[kMostBehind];   // the folds of the characters behind the entries' runs
-    uint32_t BehindCount;
-    bool OutOfMemory;          // the file was read but its entries could not be allocated
+}  // namespace
 
-    void Load();
-    void Release();
-    void AddRun(const char* entry);
-    void FindFollowBytes();
-};
-
-AbbreviationList g_List;
-const char* g_Path = nullptr;
-
+// Sets the filter's bit of the entry's leading run of letters and the
+// character behind it, and notes the character.
 void AbbreviationList::AddRun(const char* entry) {
     const LetterRun run = RunAt(entry, false);
     uint32_t width;
@@ -117,6 +89,8 @@ void AbbreviationList::AddRun(const char* entry) {
     }
 }
 
+namespace {
+
 // True when an entry may match the text whose leading run of letters is
 // `run`, followed by the character at `behind` (no letter).
 bool PassesFilter(const uint64_t* filter, const LetterRun& run, const char* behind) {
@@ -126,11 +100,28 @@ bool PassesFilter(const uint64_t* filter, const LetterRun& run, const char* behi
     return ((filter[a / 64] >> (a % 64)) | (filter[b / 64] >> (b % 64))) & 1;
 }
 
-void AbbreviationList::Load() {
+// The number of text bytes that `entry` matches at `text`, 0 when it does
+// not. Stops at the text's NUL, which equals no entry character.
+uint32_t MatchEntry(const char* text, const char* entry) {
+    uint32_t t = 0;
+    for (uint32_t e = 0; entry[e] != '\0';) {
+        if (text[t] == '\0') return 0;
+        uint32_t tw, ew;
+        if (FoldChar(text + t, &tw) != FoldChar(entry + e, &ew)) return 0;
+        t += tw;
+        e += ew;
+    }
+    return t;
+}
+
+}  // namespace
+
+void AbbreviationList::Load(const char* listPath) {
+    *this = AbbreviationList{};
     IsLoaded = true;
     char path[kPathBufferSize];
-    if (g_Path) {
-        std::strncpy(path, g_Path, sizeof path - 1);
+    if (listPath) {
+        std::strncpy(path, listPath, sizeof path - 1);
         path[sizeof path - 1] = '\0';
     } else {
         // The keyword file's name with "abr" for its last three letters
@@ -192,44 +183,19 @@ void AbbreviationList::Release() {
     *this = AbbreviationList{};
 }
 
-AbbreviationList& List() {
-    if (!g_List.IsLoaded) g_List.Load();
-    return g_List;
-}
-
-// The number of text bytes that `entry` matches at `text`, 0 when it does
-// not. Stops at the text's NUL, which equals no entry character.
-uint32_t MatchEntry(const char* text, const char* entry) {
-    uint32_t t = 0;
-    for (uint32_t e = 0; entry[e] != '\0';) {
-        if (text[t] == '\0') return 0;
-        uint32_t tw, ew;
-        if (FoldChar(text + t, &tw) != FoldChar(entry + e, &ew)) return 0;
-        t += tw;
-        e += ew;
-    }
-    return t;
-}
-
-}  // namespace
-
-void SetAbbreviationFilePath(const char* path) { g_Path = path; }
-
-bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
-                        uint32_t* matched) {
-    const AbbreviationList& list = List();
+bool AbbreviationList::Find(const char* text, const char** entry, uint32_t* entryBytes, uint32_t* matched) const {
     const LetterRun run = RunAt(text, true);
-    if (!PassesFilter(list.RunFilter, run, text + run.Bytes)) return false;
+    if (!PassesFilter(RunFilter, run, text + run.Bytes)) return false;
     uint32_t best = 0;
     uint32_t bestChars = 0;
-    for (uint32_t i = 0; i < list.Count; ++i) {
-        const uint32_t n = MatchEntry(text, list.Entries[i]);
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t n = MatchEntry(text, Entries[i]);
         if (n == 0 || IsLetterAt(text + n)) continue;
-        const uint32_t chars = CountChars(list.Entries[i]);
+        const uint32_t chars = CountChars(Entries[i]);
         if (chars > bestChars) {
             bestChars = chars;
             best = n;
-            *entry = list.Entries[i];
+            *entry = Entries[i];
         }
     }
     if (bestChars == 0) return false;
@@ -238,11 +204,3 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
     return true;
 }
 
-bool LoadAbbreviations() { return !List().OutOfMemory; }
-
-const AbbreviationFollowers* AbbreviationFollowChars() {
-    const AbbreviationList& list = List();
-    return list.AnyFollows ? nullptr : &list.Follow;
-}
-
-void ForgetAbbreviations() { g_List.Release(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "convert/Abbreviations.h"
+#include "convert/Engine.h"
 #include "convert/Rules.h"
 #include "convert/ToolOptions.h"
 
@@ -18,7 +19,9 @@ struct Bit5Op {
 
 // The words of ASCII letters that a block may decide at once from its
 // masks, and what the rule book gives them, asked of it once per pass: in
-// a pass without keywords and headline style, an ASCII word that no
+// a pass without keywords, headline style and AsWritten (whose acronyms
+// depend on their line and whose addresses go on behind more characters
+// than a colon), an ASCII word that no
 // character joins, no address mark follows, (with Abbreviations) no
 // character an abbreviation may hold behind its letters follows, and that
 // is (with EnglishSentences) no lone i, has no head, is eligible by its
@@ -30,7 +33,7 @@ struct MaskPlan {
     bool Mixed;           // a word that mixes cases is eligible
     Bit5Op Head[2];       // on the first letter, [1] for a word that starts a sentence
     Bit5Op Rest[2];       // on the others
-    const AbbreviationFollowers* Follows;   // with Abbreviations: AbbreviationFollowChars, which the plan needs
+    const AbbreviationFollowers* Follows;   // with Abbreviations: the list's FollowChars, which the plan needs
     bool English;                           // EnglishSentences: a lone i may be the pronoun
     bool WideWords;   // words of full-width letters alone are never eligible: the plan passes them
 };
@@ -49,12 +52,12 @@ inline Bit5Op ProbeMap(rules::CaseMap map, uint32_t at) {
             all(fromLower == 'A' && fromUpper == 'a')};
 }
 
-inline MaskPlan MakeMaskPlan(const ToolOptions& o) {
+inline MaskPlan MakeMaskPlan(const ToolOptions& o, const ConvertEngine& engine) {
     MaskPlan plan{};
     const char plain[16] = "ab", one[16] = "a", mixed[16] = "aB";
-    plan.Follows = o.Abbreviations ? AbbreviationFollowChars() : nullptr;
+    plan.Follows = o.Abbreviations ? engine.Abbreviations.FollowChars() : nullptr;
     plan.English = o.EnglishSentences != 0;
-    plan.On = !o.ProcessKeywordFile && (!o.Abbreviations || plan.Follows) && !o.HeadlineStyle &&
+    plan.On = !o.ProcessKeywordFile && (!o.Abbreviations || plan.Follows) && !o.HeadlineStyle && !o.AsWritten &&
               rules::IsEligible(plain, {2, true}, o);
     plan.OneLetter = rules::IsEligible(one, {1, true}, o);
     plan.Mixed = rules::IsEligible(mixed, {2, true}, o);

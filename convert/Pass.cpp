@@ -10,7 +10,6 @@
 #include "convert/Abbreviations.h"
 #include "convert/BlockMasks.h"
 #include "convert/Convert.h"
-#include "convert/Keywords.h"
 #include "convert/MaskPlan.h"
 #include "convert/Pass.h"
 #include "convert/Rules.h"
@@ -54,7 +53,7 @@ inline uint32_t PassLineBreaks(const char* buffer, uint32_t pos, ScanState& s, c
 // quote mark), with the line breaks behind them. False when the end of the
 // text has been reached.
 template <bool InPlace>
-inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath,
+inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const QuoteMarks& quotes,
                             uint32_t end) {
     const uint32_t start = s.ReadPos;
     uint32_t pos = start;
@@ -66,7 +65,7 @@ inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, co
                 pos = PassLineBreaks(buffer, pos, s, o);
             } else if (const uint32_t blank = sentence::BlankWidth(buffer + pos)) {
                 pos += blank;
-            } else if (IsQuoteMark(buffer + pos, iniPath)) {
+            } else if (quotes.Contains(buffer + pos)) {
                 // A quoted line: through its end and the line breaks behind it.
                 pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
                 if (buffer[pos] == '\0') break;
@@ -132,29 +131,32 @@ inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, P
     s.ReadPos += head.Matched;
     s.SentenceStart = 0;
     s.FirstOfLine = 0;
+    s.AfterHyphen = 0;
     if (!InPlace || head.Bytes != head.Matched) buffer[s.WritePos] = '\0';
     *step = InPlace && head.Bytes != head.Matched ? HeadStep::LeavesInPlace : HeadStep::Written;
     return true;
 }
 
-// The case map the rule book gives the word of `extent` at `word` (no
-// address) in the context of `s`: none when the mode does not apply to it.
-// `afterBracket`: an opening bracket stands directly in front of it.
-// `English`: EnglishSentences may be on (else the pronoun rule is not asked).
-template <bool English>
-inline __attribute__((always_inline)) rules::CaseMap MapForWord(const char* word, const rules::WordExtent& extent,
-                                                                const ScanState& s, bool afterBracket,
-                                                                const ToolOptions& o) {
-    const bool pronoun = English && rules::IsPronoun(word, extent, afterBracket, o);
-    if (!rules::IsEligible(word, extent, o, pronoun)) return rules::CaseMap::None;
-    const bool staysLower =
-        o.HeadlineStyle && rules::StaysLowerInHeadline(word, extent.Length, s.SentenceStart, s.FirstOfLine);
-    return rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun);
+// The place of the word at ReadPos + `offset` as the rule book reads it
+// (rules::WordPlace); at the first word of a line the line is looked at
+// for AsWritten.
+inline rules::WordPlace PlaceOf(const char* word, ScanState& s, uint32_t offset, const ToolOptions& o) {
+    s.LineHoldsLowerCase =
+        static_cast<uint8_t>(rules::LineHoldsLowerCase(word, s.FirstOfLine, s.LineHoldsLowerCase, o));
+    return {s.SentenceStart != 0, s.FirstOfLine != 0, s.BracketEnd == s.ReadPos + offset,
+            s.LineHoldsLowerCase != 0, s.AfterHyphen != 0};
 }
 
-// The word at ReadPos, a letter: its extent, an address that begins with it,
-// its eligibility and case map, all as the rule book decides; copied to
-// WritePos (apart) and mapped there.
+// What a word's fate leaves for the next word.
+inline void PassedWord(ScanState& s, const rules::WordFate& fate) {
+    s.SentenceStart = fate.SentenceStartBehind;
+    s.FirstOfLine = 0;
+    s.AfterHyphen = fate.CompoundBehind;
+}
+
+// The word at ReadPos, a letter: its extent and its fate (an address that
+// begins with it, its eligibility and case map), all as the rule book
+// decides; copied to WritePos (apart) and mapped there.
 template <bool InPlace>
 inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     const char* word = buffer + s.ReadPos;
@@ -165,23 +167,16 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
         // unchanged.
         extent = {CharWidth(ClassifyChar(word)), false};
     }
-    uint32_t length = extent.Length;
-    rules::CaseMap map = rules::CaseMap::None;
-    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
-    if (address != 0) {
-        length = address;
-    } else {
-        map = MapForWord<true>(word, extent, s, s.BracketEnd == s.ReadPos, o);
-    }
+    const rules::WordFate fate = rules::DecideWord(word, extent, o, PlaceOf(word, s, 0, o));
+    const uint32_t length = fate.Length;
     char* out = buffer + s.WritePos;
     if (!InPlace) MoveBytes(out, word, length);
-    rules::ApplyCaseMap(out, length, extent.AsciiLetters && address == 0, map);
+    rules::ApplyCaseMap(out, length, fate.AsciiLetters, fate.Map);
     s.ReadPos += length;
     s.WritePos += length;
     s.WordLen = length;
     if (!InPlace) buffer[s.WritePos] = '\0';
-    s.SentenceStart = 0;
-    s.FirstOfLine = 0;
+    PassedWord(s, fate);
 }
 
 #if defined(__SSE2__)
@@ -196,7 +191,7 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) { return BitsBelow(to) &
 // quote mark nor the NUL is no quoted line: its line breaks are passed in the
 // block like any gap character. Only the breaks in front of `limit` (the
 // block's first other stop) are looked at.
-inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const char* iniPath) {
+inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const QuoteMarks& quotes) {
     const uint64_t breaks = m.Breaks & BitsBetween(0, limit);
     uint64_t stops = 0;
     uint32_t after = 0;   // behind the previous run of line breaks
@@ -205,7 +200,7 @@ inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limi
         uint32_t first = 64;
         if (last < 63) first = last + 1 + TrailingZeros64(~(m.Blanks >> (last + 1)));
         const char c = first < 64 ? p[first] : '\0';
-        if (c == '\0' || (!IsLineBreak(c) && IsQuoteMark(p + first, iniPath)))
+        if (c == '\0' || (!IsLineBreak(c) && quotes.Contains(p + first)))
             stops |= breaks & BitsBetween(after, last + 1);
         after = last + 1;
     }
@@ -250,7 +245,7 @@ enum class BlockWord {
 template <bool English>
 inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
                                uint32_t usable, ScanState& s, const ToolOptions& o, bool heads,
-                               rules::WordHead* found, uint32_t* behind) {
+                               const ConvertEngine& engine, rules::WordHead* found, uint32_t* behind) {
     char* word = p + head;
     const bool ascii = (m.Letters >> head) & 1;
     // A run of full-width letters: both bytes of each, up to the first byte
@@ -264,20 +259,17 @@ inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t 
         extent = rules::MeasureWord(word, o);
         if (head + extent.Length > m.End) return BlockWord::Behind;
     }
-    if (heads && rules::FindWordHead(word, o, found, ascii && runBehind < m.End ? runBehind - head : 0))
+    if (heads && rules::FindWordHead(engine, word, o, found, ascii && runBehind < m.End ? runBehind - head : 0))
         return BlockWord::Head;
-    uint32_t length = extent.Length;
-    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
-    if (address != 0) {
-        if (head + address > m.End) return BlockWord::Behind;
-        length = address;
-    } else {
-        rules::ApplyCaseMap(word, length, extent.AsciiLetters,
-                            MapForWord<English>(word, extent, s, s.BracketEnd == at + head, o));
-    }
-    s.SentenceStart = 0;
-    s.FirstOfLine = 0;
-    *behind = head + length;
+    // Noting the line again when the walk takes the word sets nothing new.
+    // What a rule takes beyond the word (an address, a bracket, Q&A) may
+    // hold a stop, and the line starts behind the block's first stop are not
+    // examined (LineStartStops): the walk takes such a word.
+    const rules::WordFate fate = rules::DecideWord(word, extent, o, PlaceOf(word, s, at + head - s.ReadPos, o));
+    if (head + fate.Length > (fate.Length == extent.Length ? m.End : usable)) return BlockWord::Behind;
+    rules::ApplyCaseMap(word, fate.Length, fate.AsciiLetters, fate.Map);
+    PassedWord(s, fate);
+    *behind = head + fate.Length;
     return BlockWord::Taken;
 }
 
@@ -443,7 +435,7 @@ inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
 // found: `found` holds it, for the walk to write.
 template <bool InPlace, unsigned Kind>
 __attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, const MaskPlan& plan,
-                       uint32_t fastEnd, const char* iniPath, rules::WordHead* found) {
+                                         uint32_t fastEnd, const ConvertEngine& engine, rules::WordHead* found) {
     constexpr bool English = (Kind & kScanEnglish) != 0;
     for (;;) {
         char* p = buffer + s.ReadPos;
@@ -451,7 +443,7 @@ __attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolO
         uint64_t stops = m.Stop;
         if (!o.ProcessQuotedLine && m.Breaks) {
             const uint32_t limit = NextStop(stops, 0, m.End);
-            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, iniPath);
+            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, engine.Quotes);
         }
         const uint64_t inBlock = ~uint64_t{0} >> (64 - m.End);   // the bits below End
         const uint64_t runs = m.Letters & inBlock;
@@ -482,7 +474,7 @@ __attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolO
             }
             PassBlockGap<English>(p, m, taken, head, s, o);
             taken = head;
-            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, found, &taken);
+            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, engine, found, &taken);
             if (last != BlockWord::Taken) {
                 reach = head;
                 break;
@@ -506,12 +498,12 @@ __attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolO
 // PassBlocks built for the masks of the pass's kind (ScanKindOf, below 8).
 template <bool InPlace, unsigned Kind = 0>
 inline bool PassBlocksFor(unsigned kind, char* buffer, ScanState& s, const ToolOptions& o, bool heads,
-                          const MaskPlan& plan, uint32_t fastEnd, const char* iniPath, rules::WordHead* found) {
+                          const MaskPlan& plan, uint32_t fastEnd, const ConvertEngine& engine, rules::WordHead* found) {
     if constexpr (Kind < 7) {
         if (kind != Kind)
-            return PassBlocksFor<InPlace, Kind + 1>(kind, buffer, s, o, heads, plan, fastEnd, iniPath, found);
+            return PassBlocksFor<InPlace, Kind + 1>(kind, buffer, s, o, heads, plan, fastEnd, engine, found);
     }
-    return PassBlocks<InPlace, Kind>(buffer, s, o, heads, plan, fastEnd, iniPath, found);
+    return PassBlocks<InPlace, Kind>(buffer, s, o, heads, plan, fastEnd, engine, found);
 }
 #endif
 
@@ -526,12 +518,12 @@ inline bool PassBlocksFor(unsigned kind, char* buffer, ScanState& s, const ToolO
 // so that the compiler may hold them in registers across the byte stores into
 // the buffer (a char store may otherwise alias them).
 template <bool InPlace>
-bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
+bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const ConvertEngine& engine,
              PassPlace& place) {
     const ToolOptions o = options;
     const bool heads = o.ProcessKeywordFile || o.Abbreviations;
 #if defined(__SSE2__)
-    const MaskPlan plan = MakeMaskPlan(o);
+    const MaskPlan plan = MakeMaskPlan(o, engine);
     const unsigned scanKind = ScanKindOf(o);
 #endif
     ScanState s = state;
@@ -539,13 +531,13 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
+            !SkipQuotedLines<InPlace>(buffer, s, o, engine.Quotes, place.End))
             break;
         rules::WordHead head{nullptr, 0, 0};
         bool hasHead = false;   // the blocks stopped in front of a word with this head
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
-            hasHead = PassBlocksFor<InPlace>(scanKind, buffer, s, o, heads, plan, place.FastEnd, iniPath, &head);
+            hasHead = PassBlocksFor<InPlace>(scanKind, buffer, s, o, heads, plan, place.FastEnd, engine, &head);
         }
 #endif
         if (!hasHead) {
@@ -553,9 +545,10 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             const char c = buffer[s.ReadPos];
             if (c == '\0') break;
             if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
-            hasHead = heads && rules::FindWordHead(buffer + s.ReadPos, o, &head);
+            hasHead = heads && rules::FindWordHead(engine, buffer + s.ReadPos, o, &head);
         }
         HeadStep step;
+        if (hasHead) PlaceOf(buffer + s.ReadPos, s, 0, o);   // a head may be a line's first word
         if (hasHead && WriteHead<InPlace>(buffer, s, head, place, &step)) {
             if (InPlace && step == HeadStep::LeavesInPlace) {
                 state = s;
@@ -572,27 +565,20 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
 
 }  // namespace
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, ConvertEngine& engine) {
     const ToolOptions options = NormaliseOptions(given);
     uint32_t length = 0;
     // The block is grown to its full size (the caller gets the one block of
     // 4L+10 bytes), but the text is converted where it stands, at the
     // block's start, until a head changes a length. A keyword table or an
     // abbreviation list that cannot be allocated stops the conversion as a
-    // block that cannot be grown does; each is loaded once the block is
-    // grown, so that the text has its memory first.
+    // block that cannot be grown does; the engine's lists are loaded once the
+    // block is grown, so that the text has its memory first.
     if (!GrowWorkBuffer(heap, text, length)) return false;
-    if (options.ProcessKeywordFile && !LoadKeywords()) return false;
-    if (options.Abbreviations && !LoadAbbreviations()) return false;
-    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}};
+    if (!engine.LoadFor(options)) return false;
+    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}, 0, 0};
     const uint64_t size = 4 * uint64_t{length} + 10;
     PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
-    if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
+    if (!RunPass<true>(text, s, options, engine, place)) RunPass<false>(text, s, options, engine, place);
     return true;
-}
-
-void ResetEngineStateForTests() {
-    ForgetQuoteMarks();
-    ForgetAbbreviations();
-    Keywords().Release();
 }

@@ -92,13 +92,26 @@ constexpr bool IsSentenceMark(uint32_t code) {
            code == 0x8148 || code == 0x8149;
 }
 
-// True when the sentence mark at `p` ends a sentence: 。 always, the others
+// True when a full-width letter or digit follows `behind`, directly or
+// behind closing marks: a full-width full stop there is inside a full-width
+// token (ｗｗｗ．ｇｎｕ．ｏｒｇ, １．５).
+inline bool FullWidthTokenGoesOn(const char* behind) {
+    while (uint32_t w = ClosingMarkWidth(behind)) behind += w;
+    const uint32_t code = WideCode(behind);
+    return IsWideLetterCode(code) || IsWideDigitCode(code);
+}
+
+// True when the sentence mark at `p` ends a sentence. Japanese writing puts
+// no blank behind its full-width marks: 。 ？ ！ end one wherever they stand,
+// ． unless a full-width token goes on behind it. The ASCII marks end one
 // when what follows lets them (LetsASentenceEnd).
 inline bool EndsSentenceAt(const char* p) {
     const uint32_t wide = WideCode(p);
     const uint32_t code = wide != 0 ? wide : static_cast<unsigned char>(p[0]);
     if (!IsSentenceMark(code)) return false;
-    return code == 0x8142 || LetsASentenceEnd(p + (wide != 0 ? 2 : 1));
+    if (code == 0x8142 || code == 0x8148 || code == 0x8149) return true;
+    if (code == 0x8144) return !FullWidthTokenGoesOn(p + 2);
+    return LetsASentenceEnd(p + 1);
 }
 
 // The blank-line rule: true when the line break at `p` (CR LF, or a CR or an
@@ -120,12 +133,13 @@ inline bool IsLetterI(const char* p, uint32_t* width) {
 }
 
 // The pronoun I: the word of `length` bytes at `word`, as the pass measured
-// it, is a lone i (either case, either width), or, when an apostrophe joins
-// the word, i'm, i've, i'll or i'd (the apostrophe of either width, the
-// letters in either case). A lone i in brackets, such as "(i)", is a list
-// mark, not the pronoun: `afterOpeningBracket` says whether an opening
-// bracket stands directly in front of the word, and the character behind the
-// word (at word + length, not yet read by the pass) is looked at.
+// it, is a lone i (either case, either width), the i with the apostrophe
+// that closes a quote behind it ('I'), or, when an apostrophe joins the
+// word, i'm, i've, i'll or i'd (the apostrophe of either width, the letters
+// in either case and either width). A lone i in brackets, such as "(i)", is
+// a list mark, not the pronoun: `afterOpeningBracket` says whether an
+// opening bracket stands directly in front of the word, and the character
+// behind the word (at word + length, not yet read by the pass) is looked at.
 inline bool IsPronounI(const char* word, uint32_t length, bool afterOpeningBracket) {
     uint32_t width;
     if (length == 0 || !IsLetterI(word, &width)) return false;
@@ -134,12 +148,20 @@ inline bool IsPronounI(const char* word, uint32_t length, bool afterOpeningBrack
     const CharClass joint = ClassifyChar(p);
     if (joint != CharClass::Apostrophe && joint != CharClass::WideApostrophe) return false;
     p += CharWidth(joint);
-    // The rest of the word: m, ve, ll or d, ASCII letters in either case.
-    const uint32_t rest = static_cast<uint32_t>(word + length - p);
-    char tail[2] = {0, 0};
-    for (uint32_t i = 0; i < rest && i < 2; ++i) tail[i] = static_cast<char>(p[i] | 0x20);
-    if (rest == 1) return tail[0] == 'm' || tail[0] == 'd';
-    if (rest == 2) return (tail[0] == 'v' && tail[1] == 'e') || (tail[0] == 'l' && tail[1] == 'l');
+    // The rest of the word: nothing (the apostrophe ends it), or m, ve, ll
+    // or d, letters of either case and width.
+    const char* end = word + length;
+    unsigned tail[3] = {0, 0, 0};
+    uint32_t letters = 0;
+    while (p < end) {
+        const CharClass c = ClassifyChar(p);
+        if (letters == 3 || !IsLetterClass(c)) return false;
+        tail[letters++] = FoldLatin(CodeAt(p));
+        p += CharWidth(c);
+    }
+    if (letters == 0) return true;
+    if (letters == 1) return tail[0] == 'm' || tail[0] == 'd';
+    if (letters == 2) return (tail[0] == 'v' && tail[1] == 'e') || (tail[0] == 'l' && tail[1] == 'l');
     return false;
 }
 

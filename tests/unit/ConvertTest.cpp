@@ -70,10 +70,11 @@ TEST(ConvertModes, HeadlineTable) {
     RunTable({
         {"THE LORD OF THE RINGS", "/M:C/H", "The Lord of the Rings"},
         {"THE LORD OF THE RINGS", "/M:C", "The Lord Of The Rings"},
-        {"a war and peace vs. the world", "/M:C/HI", "A War and Peace vs. The World"},
+        {"a war and peace vs. the world", "/M:C/HI", "A War and Peace vs. the World"},
         {"war and a peace", "/M:C/H", "War and a Peace"},
         {"war and a peace", "/M:C/HI", "War and a Peace"},
-        {"what it is FOR\nthe end is near TO.", "/M:C/H", "What It Is For\nThe End Is Near To."},
+        {"what it is for\nthe end is near to.", "/M:C/H", "What It Is For\nThe End Is Near To."},
+        {"WHAT IT IS FOR\nTHE END IS NEAR TO.", "/M:C/H", "What It Is For\nThe End Is Near To."},
         {"go: up the hill\r\n> the quote\r\nback into town", "/M:C/H",
          "Go: Up the Hill\r\n> the quote\r\nBack into Town"},
         {"in and out", "/M:C/HL", "In and Out"},
@@ -83,8 +84,8 @@ TEST(ConvertModes, HeadlineTable) {
         {"fun AnD games", "/M:C/H", "Fun AnD Games"},
         {"fun AnD games", "/M:C/HX", "Fun and Games"},
         {"one " + Wide("AND") + " two", "/M:C/H", "One " + Wide("AND") + " Two"},
-        {"one " + Wide("AND") + " two", "/M:C/HZ", "One " + Wide("and") + " Two"},
-        {"one " + Wide("AN") + "D two", "/M:C/HZ", "One " + Wide("an") + "d Two"},
+        {"ONE " + Wide("AND") + " TWO", "/M:C/HZ", "One " + Wide("and") + " Two"},
+        {"ONE " + Wide("AN") + "D TWO", "/M:C/HZ", "One " + Wide("an") + "d Two"},
         {std::string("\x93\xFA\x96\x7B") + "THE BEST OF TOKYO" + kIdeographicStop, "/M:C/H",
          std::string("\x93\xFA\x96\x7B") + "The Best of Tokyo" + kIdeographicStop},
         {"THE LORD OF THE RINGS", "/M:U/H", "THE LORD OF THE RINGS"},
@@ -99,13 +100,14 @@ TEST(ConvertModes, HeadlineListedWords) {
     const char* const listed[] = {
         "a",  "an",   "the", "and", "but", "or",  "nor",  "for", "so",  "yet", "as",   "at",  "by", "from",
         "in", "into", "of",  "off", "on",  "onto", "per", "to",  "up",  "upon", "via", "vs", "with",
+        "en", "if",   "v",
     };
     for (const char* word : listed) {
         std::string upper = word;
         for (char& c : upper) c = static_cast<char>(c - 0x20);
         SCOPED_TRACE(word);
         EXPECT_EQ(Convert("WAR " + upper + " PEACE", "/M:C/HI"), "War " + std::string(word) + " Peace");
-        EXPECT_EQ(Convert("war " + Wide(upper) + " peace", "/M:C/HIZ"), "War " + Wide(word) + " Peace");
+        EXPECT_EQ(Convert("WAR " + Wide(upper) + " PEACE", "/M:C/HIZ"), "War " + Wide(word) + " Peace");
     }
     const char* const capitalised[] = {"is", "be", "it", "its", "not", "tho", "ann", "th", "onto's", "vs'"};
     for (const char* word : capitalised) {
@@ -198,7 +200,6 @@ TEST(ConvertModes, AbbreviationListThatCannotBeAllocatedReportsOutOfMemory) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
-        ResetEngineStateForTests();
         CaseTool& tool = FreshTool("/M:S/A");
         auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 25));
         std::memcpy(text, input, 25);
@@ -216,7 +217,6 @@ TEST(ConvertModes, AbbreviationListThatCannotBeAllocatedReportsOutOfMemory) {
         PlatformDestroyHeap(tool.Link.Heap);
         TestHooks::Reset();
     }
-    ResetEngineStateForTests();
 }
 
 // A keyword and an abbreviation at the same word: the one that matches more
@@ -361,7 +361,7 @@ TEST(ConvertSentences, EnglishSentencesTable) {
         // The other modes: N changes nothing there, but for headline style's
         // word after a sentence end.
         {"OK? the END: of file.txt", "/M:C/N", "Ok? The End: Of File.Txt"},
-        {"OK? THE END: OF IT", "/M:C/HN", "Ok? The End: of It"},
+        {"OK? THE END: OF IT", "/M:C/HN", "Ok? The End: Of It"},
         {"OK? THE END: OF IT", "/M:C/H", "Ok? the End: Of It"},
         {"OK? I AM", "/M:U/N", "OK? I AM"},
         {"ok? i am", "/M:T/N", "OK? I AM"},
@@ -440,15 +440,25 @@ TEST(ConvertQuotedLines, MarksFromTheHostIni) {
     EXPECT_EQ(Convert("> HELLO\n# HELLO", "/M:L", path.c_str()), "> HELLO\n# hello");
 }
 
-TEST(ConvertQuotedLines, ListIsReadOncePerProcess) {
+// An engine reads the ini file at its first conversion that keeps quoted
+// lines and keeps those marks; a conversion that converts quoted lines reads
+// nothing. Another engine reads the file as it is then.
+TEST(ConvertQuotedLines, ListIsReadOncePerEngine) {
     std::string path = TempFile("qv_host_once.ini");
+    const std::string text = "# HELLO\n> HELLO";
+    ConvertEngine engine = TestEngine(path.c_str());
+    WriteFile(path, "[Option]\r\nInyouhu=%\r\n");
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L /L")).Text, "# hello\n> hello");
+    EXPECT_FALSE(engine.Quotes.IsLoaded);
     WriteFile(path, "[Option]\r\nInyouhu=#\r\n");
-    ResetEngineStateForTests();
-    EXPECT_TRUE(IsQuoteMark("#", path.c_str()));
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L")).Text, "# HELLO\n> hello");
     WriteFile(path, "[Option]\r\nInyouhu=>\r\n");
-    EXPECT_TRUE(IsQuoteMark("#", path.c_str()));
-    EXPECT_FALSE(IsQuoteMark(">", path.c_str()));
-    ResetEngineStateForTests();
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L")).Text, "# HELLO\n> hello");
+    ConvertEngine other = TestEngine(path.c_str());
+    EXPECT_EQ(ConvertWith(other, text, Options("/M:L")).Text, "# hello\n> HELLO");
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L")).Text, "# HELLO\n> hello");
+    other.Release();
+    engine.Release();
     std::remove(path.c_str());
 }
 
@@ -572,7 +582,7 @@ TEST(ConvertWorkBuffer, FailedGrowthLeavesTheTextAndTheToolReportsIt) {
         char* before = text;
         ASSERT_TRUE(TestHooks::FailAllocation(1));
         EXPECT_FALSE(throughTool ? tool.ConvertText(text)
-                                 : ConvertTextBlock(tool.Link.Heap, text, tool.Options, nullptr));
+                                 : ConvertTextBlock(tool.Link.Heap, text, tool.Options, tool.Engine));
         EXPECT_EQ(text, before);
         EXPECT_STREQ(text, "hello");
         if (throughTool) {

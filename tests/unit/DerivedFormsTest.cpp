@@ -224,7 +224,9 @@ TEST(DerivedForms, MaskPlanHoldsTheRules) {
     for (const char* mode : {"/M:U", "/M:L", "/M:C", "/M:S", "/M:T"}) {
         for (const char* options : {"", "/I", "/X", "/IX", "/IZXEF", "/NE"}) {
             const ToolOptions o = NormaliseOptions(Options((std::string(mode) + options).c_str()));
-            const MaskPlan plan = MakeMaskPlan(o);
+            ConvertEngine engine = TestEngine();
+            const MaskPlan plan = MakeMaskPlan(o, engine);
+            engine.Release();
             ASSERT_TRUE(plan.On) << mode << options;
             // The plan passes words of full-width letters exactly when the
             // rule book makes none of them eligible, also as the pronoun.
@@ -275,8 +277,8 @@ TEST(DerivedForms, MaskPlanHoldsTheRules) {
 // the built-in list and for a file that names the full-width full stop and
 // the ideographic one.
 TEST(DerivedForms, AbbreviationFollowersHoldTheList) {
-    const auto sweep = [](const std::vector<std::string>& entries) {
-        const AbbreviationFollowers* follows = AbbreviationFollowChars();
+    const auto sweep = [](const AbbreviationList& list, const std::vector<std::string>& entries) {
+        const AbbreviationFollowers* follows = list.FollowChars();
         ASSERT_NE(follows, nullptr);
         std::vector<std::string> characters;
         for (unsigned b = 1; b < 256; ++b) characters.push_back(std::string(1, static_cast<char>(b)));
@@ -293,7 +295,7 @@ TEST(DerivedForms, AbbreviationFollowersHoldTheList) {
                 const std::string text = entry.substr(0, run) + ch + entry.substr(behind) + " x" + std::string(8, '\0');
                 const char* listed;
                 uint32_t bytes, matched;
-                matches = matches || FindAbbreviationAt(text.c_str(), &listed, &bytes, &matched);
+                matches = matches || list.Find(text.c_str(), &listed, &bytes, &matched);
             }
             EXPECT_EQ(follows->At((ch + std::string(2, '\0')).c_str()), matches)
                 << std::hex << unsigned{static_cast<unsigned char>(ch[0])} << " "
@@ -301,14 +303,20 @@ TEST(DerivedForms, AbbreviationFollowersHoldTheList) {
         }
     };
     {
-        EngineFile<SetAbbreviationFilePath> none("", "qv_missing.abr");
-        std::remove(none.Path.c_str());
-        sweep({"e.g.", "i.e.", "cf.", "vs.", "Mr.", "Mrs.", "Ms.", "Dr.", "Prof.", "St.", "Jr.", "Sr.", "Fig.",
-               "Vol.", "pp.", "approx.", "ca."});
+        const std::string missing = TempFile("qv_missing.abr");
+        std::remove(missing.c_str());
+        AbbreviationList list{};
+        list.Load(missing.c_str());
+        sweep(list, {"e.g.", "i.e.", "cf.", "vs.", "Mr.", "Mrs.", "Ms.", "Dr.", "Prof.", "St.", "Jr.", "Sr.", "Fig.",
+                     "Vol.", "pp.", "approx.", "ca."});
+        list.Release();
     }
     {
-        EngineFile<SetAbbreviationFilePath> file("No\x81\x44\r\nTel\x81\x42\r\ne.g.\r\n", "qv_follow.abr");
-        sweep({"No\x81\x44", "Tel\x81\x42", "e.g."});
+        AbbreviationFile file("No\x81\x44\r\nTel\x81\x42\r\ne.g.\r\n", "qv_follow.abr");
+        AbbreviationList list{};
+        list.Load(file.Path.c_str());
+        sweep(list, {"No\x81\x44", "Tel\x81\x42", "e.g."});
+        list.Release();
     }
 }
 
