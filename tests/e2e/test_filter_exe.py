@@ -1,0 +1,110 @@
+"""The exe filter, quorvale-convert.exe, under Wine with code page 932: it
+converts exactly the FILE named whatever characters its name holds (never a
+file that the ANSI code page's best fit names instead), follows a symbolic
+link in place, takes the tool's Quorvale.kwd beside it, stops at its own
+limit of 128 MiB and names a bad switch letter.
+
+Uses the Win32 tree of QUORVALE_BUILD (default build/win32).
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+
+BUILD = harness.build_dir()
+FILTER = os.path.join(BUILD, "cli", "quorvale-convert.exe")
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class FilterExeTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(dir=BUILD)
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def run_filter(self, *args, program=FILTER, stdin=None):
+        with harness._Slot() as slot:
+            env = dict(os.environ, QUORVALE_WINEPREFIX=slot.prefix)
+            return subprocess.run([harness.WINE_RUN, program] + list(args), cwd=self.folder,
+                                  env=env, input=stdin, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=240)
+
+    def test_converts_exactly_the_files_named(self):
+        # Each pair: the file named, and the file the best fit would name.
+        files = {
+            "\u00e9.txt": b"accent\r\n",            # é: best fit e
+            "e.txt": b"plain e\r\n",
+            "a\u00a5b.txt": b"yen sign\r\n",        # ¥: best fit \, the folder a
+            "\ud55c.txt": b"hangul\r\n",            # outside code page 932: best fit ?
+        }
+        os.mkdir(os.path.join(self.folder, "a"))
+        write(os.path.join(self.folder, "a", "b.txt"), b"in a folder\r\n")
+        for name, data in files.items():
+            write(os.path.join(self.folder, name), data)
+        done = self.run_filter("/M:U", "--in-place", "\u00e9.txt", "a\u00a5b.txt", "\ud55c.txt")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read(os.path.join(self.folder, "\u00e9.txt")), b"ACCENT\r\n")
+        self.assertEqual(read(os.path.join(self.folder, "a\u00a5b.txt")), b"YEN SIGN\r\n")
+        self.assertEqual(read(os.path.join(self.folder, "\ud55c.txt")), b"HANGUL\r\n")
+        self.assertEqual(read(os.path.join(self.folder, "e.txt")), b"plain e\r\n")
+        self.assertEqual(read(os.path.join(self.folder, "a", "b.txt")), b"in a folder\r\n")
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         sorted(list(files) + ["a"]))
+        # To stdout as well, by the same wide name.
+        done = self.run_filter("/M:L", "\u00e9.txt")
+        self.assertEqual((done.returncode, done.stdout), (0, b"accent\r\n"), done.stderr)
+
+    def test_in_place_follows_a_symbolic_link(self):
+        write(os.path.join(self.folder, "target.txt"), b"target text\r\n")
+        os.symlink("target.txt", os.path.join(self.folder, "link.txt"))
+        done = self.run_filter("/M:U", "--in-place", "link.txt")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.islink(os.path.join(self.folder, "link.txt")))
+        self.assertEqual(read(os.path.join(self.folder, "target.txt")), b"TARGET TEXT\r\n")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["link.txt", "target.txt"])
+
+    def test_uses_the_tool_keyword_file_beside_it(self):
+        program = os.path.join(self.folder, "quorvale-convert.exe")
+        shutil.copy(FILTER, program)
+        write(os.path.join(self.folder, "Quorvale.kwd"), b"JavaScript\r\nTokyo\r\n")
+        write(os.path.join(self.folder, "in.txt"), b"I LIVE IN TOKYO AND WRITE JAVASCRIPT\r\n")
+        done = self.run_filter("/M:L/K", "in.txt", program=program)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b"I live in Tokyo and write JavaScript\r\n")
+
+    def test_stops_at_its_limit(self):
+        big = os.path.join(self.folder, "big.txt")
+        with open(big, "wb") as f:
+            f.truncate((128 << 20) + 1)
+        done = self.run_filter("/M:U", "big.txt")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"'big.txt' is larger than the 128 MiB that one conversion can hold",
+                      done.stderr)
+        done = self.run_filter("/M:U", "--", "/dev/zero")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"is larger than the 128 MiB that one conversion can hold", done.stderr)
+        self.assertEqual(done.stdout, b"")
+
+    def test_names_the_bad_letter(self):
+        done = self.run_filter("/M:S", "/IQZ", stdin=b"text")
+        self.assertEqual(done.returncode, 2)
+        lines = done.stderr.decode("ascii").splitlines()
+        self.assertEqual(lines[0], "quorvale-convert: unrecognised letter 'Q' in '/IQZ'")
+        self.assertEqual(len(lines), 2)
+        self.assertIn("--help", lines[1])
+
+
+if __name__ == "__main__":
+    unittest.main()
