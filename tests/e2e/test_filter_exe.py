@@ -66,6 +66,15 @@ class FilterExeTest(unittest.TestCase):
         done = self.run_filter("/M:L", "\u00e9.txt")
         self.assertEqual((done.returncode, done.stdout), (0, b"accent\r\n"), done.stderr)
 
+    def test_refuses_an_engine_file_the_code_page_cannot_spell(self):
+        # The engine opens the keyword file by its ANSI name: ü would become u.
+        write(os.path.join(self.folder, "\u00fc.kwd"), b"Umlaut\r\n")
+        write(os.path.join(self.folder, "u.kwd"), b"Other\r\n")
+        done = self.run_filter("/M:L/K", "--keywords", "\u00fc.kwd", stdin=b"OTHER UMLAUT")
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stdout, b"")
+        self.assertIn(b"cannot spell", done.stderr)
+
     def test_in_place_follows_a_symbolic_link(self):
         write(os.path.join(self.folder, "target.txt"), b"target text\r\n")
         os.symlink("target.txt", os.path.join(self.folder, "link.txt"))
