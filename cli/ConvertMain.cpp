@@ -248,38 +248,23 @@ Outcome ConvertStdin(const Conversion& how) {
     return outcome;
 }
 
-// An argument as the engine's file functions take it: natively as given; in
-// the exe in the ANSI code page, and only when that spells it exactly (a
-// best-fit character would name some other file). False when it cannot.
-bool EngineName(const PathChar* arg, std::string& name) {
-#ifdef _WIN32
-    BOOL inexact = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, arg, -1, nullptr, 0, nullptr, &inexact);
-    if (n <= 0 || inexact) return false;
-    name.assign(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, arg, -1, &name[0], n, nullptr, &inexact);
-    name.resize(static_cast<size_t>(n - 1));
-    return !inexact;
-#else
-    name = arg;
-    return true;
-#endif
-}
-
 // The tool's file of `extension` beside this program: the folder of this
 // program and the tool's name, Quorvale.exe, as the tool names its files.
 std::string DefaultToolFile(const char* extension) {
-    char program[kPathBufferSize + 1];
-    const uint32_t n = PlatformExecutablePath(program, sizeof program);
+    const std::string program = ProgramPath();
+    const auto n = static_cast<uint32_t>(program.size());
     uint32_t folder = 0;   // behind the last separator
-    for (uint32_t i = 0; i < n; i += i + 1 < n && IsDoubleBytePair(program + i) ? 2 : 1) {
+    for (uint32_t i = 0; i < n; i += i + 1 < n && IsDoubleBytePair(program.c_str() + i) ? 2 : 1) {
 #ifdef _WIN32
         if (program[i] == '\\' || program[i] == '/' || program[i] == ':') folder = i + 1;
 #else
         if (program[i] == '/') folder = i + 1;
 #endif
     }
-    const std::string tool = std::string(program, folder) + "Quorvale.exe";
+    // No folder (the path could not be had): no file, rather than one in
+    // the current folder.
+    if (folder == 0) return std::string();
+    const std::string tool = program.substr(0, folder) + "Quorvale.exe";
     char path[kPathBufferSize];
     ToolFilePathOf(tool.c_str(), extension, path);
     return path;

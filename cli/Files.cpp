@@ -170,6 +170,16 @@ void ReportChanged(const char* shown) {
 
 std::string ShownName(const PathChar* name) { return name; }
 
+bool EngineName(const PathChar* name, std::string& narrow) {
+    narrow = name;
+    return true;
+}
+
+std::string ProgramPath() {
+    char path[kPathBufferSize + 1];
+    return PlatformExecutablePath(path, sizeof path) != 0 ? path : std::string();
+}
+
 bool PathExists(const PathChar* name) {
     struct stat info;
     return stat(name, &info) == 0;
@@ -210,15 +220,15 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Async-signal-safe: unlink and raise. SA_RESETHAND has restored the default
 // action, so the signal raised again ends the program as it would have.
-void RemoveTempAndEnd(int signal) {
+void RemoveTempAndEnd(int number) {
     if (g_TempSet) unlink(g_Temp);
-    raise(signal);
+    raise(number);
 }
 
 sigset_t CleanupSignalSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : kCleanupSignals) sigaddset(&set, signal);
+    for (int number : kCleanupSignals) sigaddset(&set, number);
     return set;
 }
 
@@ -261,10 +271,10 @@ void PrepareWriteBack() {
     action.sa_handler = RemoveTempAndEnd;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (int signal : kCleanupSignals) {
+    for (int number : kCleanupSignals) {
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
+        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(number, &action, nullptr);
     }
 }
 
@@ -333,13 +343,39 @@ bool WriteBack(const InputFile& file, const char* shown, const char* text) {
 
 #else  // _WIN32
 
-std::string ShownName(const PathChar* name) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return "?";
-    std::string shown(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, name, -1, &shown[0], n, nullptr, nullptr);
-    shown.resize(static_cast<size_t>(n - 1));
-    return shown;
+namespace {
+
+// `text` in the ANSI code page, "?" for each character it has not (never a
+// best-fit look-alike); `exact` (when not null) tells whether it had all.
+std::string Narrow(const wchar_t* text, bool* exact) {
+    BOOL inexact = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &inexact);
+    std::string narrow(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    if (n <= 0 || WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, &narrow[0], n, nullptr,
+                                      &inexact) != n)
+        narrow = "?", inexact = TRUE;
+    narrow.resize(std::strlen(narrow.c_str()));
+    if (exact) *exact = !inexact;
+    return narrow;
+}
+
+}  // namespace
+
+std::string ShownName(const PathChar* name) { return Narrow(name, nullptr); }
+
+bool EngineName(const PathChar* name, std::string& narrow) {
+    bool exact;
+    narrow = Narrow(name, &exact);
+    return exact;
+}
+
+std::string ProgramPath() {
+    wchar_t path[MAX_PATH + 1];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH) return std::string();
+    path[n] = L'\0';
+    std::string narrow;
+    return EngineName(path, narrow) ? narrow : std::string();
 }
 
 bool PathExists(const PathChar* name) { return GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES; }

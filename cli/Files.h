@@ -35,6 +35,15 @@ constexpr const char kLargestTextName[] = "1 GiB";
 // page, with "?" for a character it has not.
 std::string ShownName(const PathChar* name);
 
+// `name` as the engine's file functions take it (the keyword, abbreviation
+// and ini files): natively as given; in the exe in the ANSI code page, and
+// false when that cannot spell it exactly (a best-fit character would name
+// some other file).
+bool EngineName(const PathChar* name, std::string& narrow);
+
+// The path of this program as EngineName gives it; empty when it cannot.
+std::string ProgramPath();
+
 // True when `name` names an existing file or folder.
 bool PathExists(const PathChar* name);
 
