@@ -125,7 +125,8 @@ std::string Quoted(char c) {
 void PrintBadArgument(const SwitchArgument& argument) {
     std::string line = std::string(kProgram) + ": ";
     if (!argument.Wholes.empty()) {
-        line += argument.Text[0] == '-' && argument.Wholes.size() == 1 ? "unrecognised option" : "unrecognised switch";
+        const bool option = argument.Text[0] == '-' && argument.Wholes.size() == 1;
+        line += option ? "unrecognised option" : "unrecognised switch";
         for (size_t i = 0; i < argument.Wholes.size(); ++i)
             line += (i ? ", '" : " '") + argument.Wholes[i] + "'";
         if (argument.Wholes.size() != 1 || argument.Wholes[0] != argument.Text)
@@ -139,7 +140,8 @@ void PrintBadArgument(const SwitchArgument& argument) {
         line += " in '" + argument.Text + "'";
     }
     // A name with a dot looks like a FILE that was meant.
-    if (argument.Text.find('.') != std::string::npos) line += ", which names no file or folder either";
+    if (argument.Text.find('.') != std::string::npos)
+        line += ", which names no file or folder either";
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -270,6 +272,13 @@ std::string DefaultToolFile(const char* extension) {
     return path;
 }
 
+// A file the engine opens, named by its option.
+struct EngineFile {
+    const char* Option;
+    bool Given;
+    std::string Name;   // as EngineName gives it
+};
+
 bool Is(const PathChar* arg, const char* text) {
     for (; *text; ++arg, ++text)
         if (*arg != static_cast<PathChar>(*text)) return false;
@@ -285,8 +294,10 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
 #endif
-    std::string keywords, abbreviations, hostIni;
-    bool keywordsGiven = false, abbreviationsGiven = false, hostIniGiven = false;
+    EngineFile keywords{"--keywords", false, {}};
+    EngineFile abbreviations{"--abbreviations", false, {}};
+    EngineFile hostIni{"--host-ini", false, {}};
+    EngineFile* const engineFiles[] = {&keywords, &abbreviations, &hostIni};
     bool inPlace = false;
     std::vector<const PathChar*> files;   // null: stdin
     std::vector<SwitchArgument> switches;
@@ -313,20 +324,21 @@ int main(int argc, char** argv) {
             inPlace = true;
             continue;
         }
-        if (Is(arg, "--keywords") || Is(arg, "--host-ini") || Is(arg, "--abbreviations")) {
-            const std::string option = ShownName(arg);
+        EngineFile* file = nullptr;
+        for (EngineFile* f : engineFiles)
+            if (Is(arg, f->Option)) file = f;
+        if (file) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a file\n", kProgram, option.c_str());
+                std::fprintf(stderr, "%s: %s needs a file\n", kProgram, file->Option);
                 return UsageError();
             }
             const PathChar* given = argv[++i];
-            std::string& name = Is(arg, "--keywords") ? keywords : Is(arg, "--host-ini") ? hostIni : abbreviations;
-            (Is(arg, "--keywords") ? keywordsGiven : Is(arg, "--host-ini") ? hostIniGiven : abbreviationsGiven) = true;
-            if (!EngineName(given, name)) {
+            file->Given = true;
+            if (!EngineName(given, file->Name)) {
                 std::fprintf(stderr,
                              "%s: the file of %s '%s' has a name that the ANSI code page cannot "
                              "spell, and the engine opens it by that; give it another name\n",
-                             kProgram, option.c_str(), ShownName(given).c_str());
+                             kProgram, file->Option, ShownName(given).c_str());
                 return 2;
             }
             continue;
@@ -368,38 +380,39 @@ int main(int argc, char** argv) {
     }
 
     std::string iniPath;
-    if (hostIniGiven) {
-        if (const char* problem = FileProblem(hostIni.c_str(), true)) {
-            std::fprintf(stderr, "%s: the host ini file '%s' %s\n", kProgram, hostIni.c_str(), problem);
-            return 2;
-        }
-        iniPath = hostIni;
-#ifdef _WIN32
-        // The profile functions look for a relative name in the Windows folder.
-        char full[kPathBufferSize];
-        if (_fullpath(full, hostIni.c_str(), sizeof full)) iniPath = full;
-#endif
-        how.IniPath = iniPath.c_str();
-    }
-    if (keywordsGiven) {
-        if (const char* problem = FileProblem(keywords.c_str(), false)) {
-            std::fprintf(stderr, "%s: the keyword file '%s' %s\n", kProgram, keywords.c_str(), problem);
-            return 2;
-        }
-    } else {
-        keywords = DefaultToolFile("kwd");
-    }
-    SetKeywordFilePath(keywords.c_str());
-    if (abbreviationsGiven) {
-        if (const char* problem = FileProblem(abbreviations.c_str(), false)) {
-            std::fprintf(stderr, "%s: the abbreviation file '%s' %s\n", kProgram, abbreviations.c_str(),
+    if (hostIni.Given) {
+        if (const char* problem = FileProblem(hostIni.Name.c_str(), true)) {
+            std::fprintf(stderr, "%s: the host ini file '%s' %s\n", kProgram, hostIni.Name.c_str(),
                          problem);
             return 2;
         }
-    } else {
-        abbreviations = DefaultToolFile("abr");
+        iniPath = hostIni.Name;
+#ifdef _WIN32
+        // The profile functions look for a relative name in the Windows folder.
+        char full[kPathBufferSize];
+        if (_fullpath(full, hostIni.Name.c_str(), sizeof full)) iniPath = full;
+#endif
+        how.IniPath = iniPath.c_str();
     }
-    SetAbbreviationFilePath(abbreviations.c_str());
+    // The keyword and abbreviation files: as given, else the tool's beside
+    // this program.
+    const struct {
+        EngineFile& File;
+        const char* Kind;
+        const char* Extension;
+        void (*Use)(const char* path);
+    } lists[] = {{keywords, "keyword", "kwd", SetKeywordFilePath},
+                 {abbreviations, "abbreviation", "abr", SetAbbreviationFilePath}};
+    for (const auto& list : lists) {
+        if (!list.File.Given) {
+            list.File.Name = DefaultToolFile(list.Extension);
+        } else if (const char* problem = FileProblem(list.File.Name.c_str(), false)) {
+            std::fprintf(stderr, "%s: the %s file '%s' %s\n", kProgram, list.Kind,
+                         list.File.Name.c_str(), problem);
+            return 2;
+        }
+        list.Use(list.File.Name.c_str());
+    }
 
     // stdin alone keeps its usage error for a NUL byte; among files, every
     // failure is the file's own and the others go on.

@@ -53,7 +53,8 @@ struct ReadPart {
 void* ReadPartThread(void* arg) {
     auto* part = static_cast<ReadPart*>(arg);
     while (part->Got < part->Size) {
-        ssize_t n = pread(part->Fd, part->To + part->Got, static_cast<size_t>(part->Size - part->Got),
+        ssize_t n = pread(part->Fd, part->To + part->Got,
+                          static_cast<size_t>(part->Size - part->Got),
                           static_cast<off_t>(part->Offset + part->Got));
         if (n <= 0) break;
         part->Got += static_cast<uint64_t>(n);
@@ -75,7 +76,8 @@ uint64_t ReadInParallel(int fd, char* block, uint64_t base, uint64_t size) {
         parts[i] = ReadPart{fd, block + from, base + from, to - from, 0};
         // The first part is read here; a thread that cannot be started
         // leaves its part to the sequential loop.
-        if (i != 0) started[i] = pthread_create(&threads[i], nullptr, ReadPartThread, &parts[i]) == 0;
+        if (i != 0)
+            started[i] = pthread_create(&threads[i], nullptr, ReadPartThread, &parts[i]) == 0;
     }
     ReadPartThread(&parts[0]);
     uint64_t got = 0;
@@ -146,7 +148,8 @@ char* ReadInput(HeapHandle heap, FILE* in, const char* shown, uint64_t& length) 
     }
     if (std::ferror(in)) {
         if (shown)
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProgram, shown, std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProgram, shown,
+                         std::strerror(errno));
         else
             std::fprintf(stderr, "%s: cannot read the input: %s\n", kProgram, std::strerror(errno));
         return nullptr;
@@ -326,7 +329,8 @@ bool WriteBack(const InputFile& file, const char* shown, const char* text) {
     if (!failure) {
         struct stat now;
         changed = stat(file.Path.c_str(), &now) != 0 || !StateOf(now).Same(was);
-        if (!changed && std::rename(temp.c_str(), file.Path.c_str()) != 0) failure = "", error = errno;
+        if (!changed && std::rename(temp.c_str(), file.Path.c_str()) != 0)
+            failure = "", error = errno;
     }
     if (failure || changed) unlink(temp.c_str());
     g_TempSet = 0;
@@ -349,10 +353,11 @@ namespace {
 // best-fit look-alike); `exact` (when not null) tells whether it had all.
 std::string Narrow(const wchar_t* text, bool* exact) {
     BOOL inexact = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &inexact);
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(CP_ACP, flags, text, -1, nullptr, 0, nullptr, &inexact);
     std::string narrow(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    if (n <= 0 || WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, &narrow[0], n, nullptr,
-                                      &inexact) != n)
+    if (n <= 0 ||
+        WideCharToMultiByte(CP_ACP, flags, text, -1, &narrow[0], n, nullptr, &inexact) != n)
         narrow = "?", inexact = TRUE;
     narrow.resize(std::strlen(narrow.c_str()));
     if (exact) *exact = !inexact;
@@ -378,7 +383,9 @@ std::string ProgramPath() {
     return EngineName(path, narrow) ? narrow : std::string();
 }
 
-bool PathExists(const PathChar* name) { return GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const PathChar* name) {
+    return GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
+}
 
 namespace {
 
@@ -421,8 +428,8 @@ PathText FinalPath(HANDLE handle) {
 std::string LastErrorText() {
     char text[256];
     const DWORD code = GetLastError();
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                             0, text, sizeof text, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
     if (n == 0) return "error " + std::to_string(code);
     return std::string(text, n);
@@ -469,14 +476,16 @@ bool WriteBack(const InputFile& file, const char* shown, const char* text) {
     const HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
-        std::fprintf(stderr, "%s: cannot write '%s' (cannot create its new file: %s); left as it was\n",
+        std::fprintf(stderr,
+                     "%s: cannot write '%s' (cannot create its new file: %s); left as it was\n",
                      kProgram, shown, LastErrorText().c_str());
         return false;
     }
     const size_t size = std::strlen(text);
     bool ok = true;
     for (size_t done = 0; ok && done < size;) {
-        const DWORD chunk = size - done < (size_t{1} << 30) ? static_cast<DWORD>(size - done) : DWORD{1} << 30;
+        const DWORD chunk =
+            size - done < (size_t{1} << 30) ? static_cast<DWORD>(size - done) : DWORD{1} << 30;
         DWORD wrote = 0;
         ok = WriteFile(out, text + done, chunk, &wrote, nullptr) && wrote != 0;
         done += wrote;
@@ -486,14 +495,15 @@ bool WriteBack(const InputFile& file, const char* shown, const char* text) {
     CloseHandle(out);
     // The attributes that a file's text does not change (hidden, system,
     // archive, not indexed) go to the new file.
-    const DWORD kept = file.State.Mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    const DWORD kept =
+        file.State.Mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (ok && kept && !SetFileAttributesW(temp.c_str(), kept)) ok = false, error = LastErrorText();
     // The file is replaced only if it is still the one read.
     bool changed = false;
     if (ok) {
-        const HANDLE now = CreateFileW(file.Path.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const HANDLE now = CreateFileW(file.Path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         FileState state;
         changed = now == INVALID_HANDLE_VALUE || !StateOf(now, state) || !state.Same(file.State);
@@ -511,7 +521,8 @@ bool WriteBack(const InputFile& file, const char* shown, const char* text) {
         return false;
     }
     if (ok) return true;
-    std::fprintf(stderr, "%s: cannot write '%s': %s; left as it was\n", kProgram, shown, error.c_str());
+    std::fprintf(stderr, "%s: cannot write '%s': %s; left as it was\n", kProgram, shown,
+                 error.c_str());
     return false;
 }
 

@@ -22,7 +22,8 @@ inline uint32_t ToolFilePathOf(const char* program, const char* extension, char*
     const size_t length = std::strlen(program);
     if (length >= kPathBufferSize) return 0;
     unsigned chars = 0;
-    for (size_t i = 0; i < length && chars < 3; i += i + 1 < length && IsDoubleBytePair(program + i) ? 2 : 1)
+    for (size_t i = 0; i < length && chars < 3;
+         i += i + 1 < length && IsDoubleBytePair(program + i) ? 2 : 1)
         ++chars;
     if (chars < 3) return 0;
     const unsigned at = LastThreeCharsStart(program, static_cast<unsigned>(length));
