@@ -1,6 +1,7 @@
 // Character classes and the double-byte pair test, swept over every byte and
 // every lead/trail pair against an independent statement of the bounds.
 #include "convert/CharClass.h"
+#include "platform/TestHooks.h"
 #include "platform/ToolFile.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,24 @@ TEST(ToolFilePathOf, ReplacesTheLastThreeCharactersOfAWholePath) {
         EXPECT_EQ(out, c.Expected);
         EXPECT_EQ(n, c.Expected.size());
     }
+}
+
+// The running executable's files: the keyword file, the abbreviation list
+// and the ini file by the one rule; an executable's path that the buffer
+// cuts gives no file.
+TEST(ToolFilePath, BesideTheRunningExecutable) {
+    char out[kPathBufferSize];
+    TestHooks::SetExecutablePath("C:\\Tools\\Quorvale.exe");
+    for (const char* extension : {"kwd", "abr", "ini"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(ToolFilePath(extension, out), 21u);
+        EXPECT_EQ(std::string(out), std::string("C:\\Tools\\Quorvale.") + extension);
+    }
+    const std::string cut = "C:\\" + std::string(kPathBufferSize, 'a') + ".exe";
+    TestHooks::SetExecutablePath(cut.c_str());
+    EXPECT_EQ(ToolFilePath("kwd", out), 0u);
+    EXPECT_STREQ(out, "");
+    TestHooks::Reset();
 }
 
 }  // namespace
