@@ -469,18 +469,42 @@ bool OpenInput(const PathChar* name, const char* shown, bool inPlace, InputFile&
     return true;
 }
 
-void PrepareWriteBack() {}
+namespace {
+
+// The new file being written, for the console's control handler, which runs
+// on a thread of its own: g_TempSet is set only while that file exists and
+// is ours. The file is open with FILE_SHARE_DELETE, so that the handler can
+// delete it while it is being written.
+wchar_t g_Temp[32768 + 64];
+volatile LONG g_TempSet = 0;
+
+// Ctrl+C, Ctrl+Break or the console closed: the new file goes, and the
+// program ends as the system's handler ends it on Windows, with
+// STATUS_CONTROL_C_EXIT (Wine's ends it with 0, which would read as done).
+BOOL WINAPI RemoveTempAndEnd(DWORD) {
+    if (InterlockedCompareExchange(&g_TempSet, 0, 0)) DeleteFileW(g_Temp);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+
+void PrepareWriteBack() { SetConsoleCtrlHandler(RemoveTempAndEnd, TRUE); }
 
 bool WriteBack(const InputFile& file, const char* shown, const char* text) {
     const PathText temp = file.Path + L".quorvale-" + std::to_wstring(_getpid());
-    const HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE out =
+        temp.size() < sizeof g_Temp / sizeof g_Temp[0]
+            ? CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)
+            : INVALID_HANDLE_VALUE;
     if (out == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr,
                      "%s: cannot write '%s' (cannot create its new file: %s); left as it was\n",
                      kProgram, shown, LastErrorText().c_str());
         return false;
     }
+    std::memcpy(g_Temp, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
+    InterlockedExchange(&g_TempSet, 1);
     const size_t size = std::strlen(text);
     bool ok = true;
     for (size_t done = 0; ok && done < size;) {
@@ -516,6 +540,7 @@ bool WriteBack(const InputFile& file, const char* shown, const char* text) {
         SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(temp.c_str());
     }
+    InterlockedExchange(&g_TempSet, 0);
     if (changed) {
         ReportChanged(shown);
         return false;

@@ -81,9 +81,10 @@ bool OpenInput(const PathChar* name, const char* shown, bool inPlace, InputFile&
 // input when it is null). `length` receives the bytes read.
 char* ReadInput(HeapHandle heap, FILE* in, const char* shown, uint64_t& length);
 
-// Makes ready for WriteBack: natively SIGINT, SIGTERM and SIGHUP then remove
-// a new file that is being written before the program ends (a signal that
-// is ignored stays so).
+// Makes ready for WriteBack: SIGINT, SIGTERM and SIGHUP natively, and Ctrl+C,
+// Ctrl+Break and the console closed in the exe, then remove a new file that
+// is being written before the program ends (a signal or Ctrl+C that is
+// ignored stays so).
 void PrepareWriteBack();
 
 // Puts `text` in place of `file`: written whole into a new file beside it,

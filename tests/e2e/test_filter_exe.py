@@ -1,16 +1,19 @@
 """The exe filter, quorvale-convert.exe, under Wine with code page 932: it
 converts exactly the FILE named whatever characters its name holds (never a
 file that the ANSI code page's best fit names instead), follows a symbolic
-link in place, takes the tool's Quorvale.kwd beside it, stops at its own
-limit of 128 MiB and names a bad switch letter.
+link in place and leaves no new file behind on Ctrl+C, takes the tool's
+Quorvale.kwd beside it, stops at its own limit of 128 MiB and names a bad
+switch letter.
 
 Uses the Win32 tree of QUORVALE_BUILD (default build/win32).
 """
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -22,6 +25,24 @@ FILTER = os.path.join(BUILD, "cli", "quorvale-convert.exe")
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
+
+
+def processes_in(folder, program):
+    """The processes of `program` whose current folder is `folder` (the exe
+    is not a child of the wine command that started it)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    # The Windows process itself, not the scripts that start it.
+                    if not f.read().split(b"\0")[0].endswith(program.encode()):
+                        continue
+                if os.path.realpath("/proc/%s/cwd" % entry) == os.path.realpath(folder):
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
 
 
 def read(path):
@@ -83,6 +104,41 @@ class FilterExeTest(unittest.TestCase):
         self.assertTrue(os.path.islink(os.path.join(self.folder, "link.txt")))
         self.assertEqual(read(os.path.join(self.folder, "target.txt")), b"TARGET TEXT\r\n")
         self.assertEqual(sorted(os.listdir(self.folder)), ["link.txt", "target.txt"])
+
+    def test_ctrl_c_while_writing_in_place_removes_the_new_file(self):
+        # Wine hands SIGINT to the console's control handlers as Ctrl+C. The
+        # signal goes to the exe's process once its new file exists (a large
+        # file, so that its write takes a while); a run that ends first is
+        # tried again.
+        big = os.path.join(self.folder, "big.txt")
+        data = b"a" * (96 << 20)
+        for attempt in range(5):
+            write(big, data)
+            with harness._Slot() as slot:
+                env = dict(os.environ, QUORVALE_WINEPREFIX=slot.prefix)
+                process = subprocess.Popen([harness.WINE_RUN, FILTER, "/M:U", "--in-place",
+                                            "big.txt"], cwd=self.folder, env=env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                sent = self.interrupt_once_writing(process)
+                code = process.wait(timeout=240)
+            if sent and read(big) != data.upper():
+                break
+        else:
+            self.fail("the exe was never caught while writing its new file")
+        self.assertNotEqual(code, 0)
+        self.assertEqual(os.listdir(self.folder), ["big.txt"])
+        self.assertEqual(read(big), data)
+
+    def interrupt_once_writing(self, process):
+        """Sends SIGINT to the exe that `process` started as soon as its new
+        file exists; False when the process ended before."""
+        while process.poll() is None:
+            if any(name.startswith("big.txt.quorvale-") for name in os.listdir(self.folder)):
+                for pid in processes_in(self.folder, "quorvale-convert.exe"):
+                    os.kill(pid, signal.SIGINT)
+                    return True
+            time.sleep(0.002)
+        return False
 
     def test_uses_the_tool_keyword_file_beside_it(self):
         program = os.path.join(self.folder, "quorvale-convert.exe")
