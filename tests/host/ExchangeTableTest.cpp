@@ -325,6 +325,107 @@ TEST(ExchangeTable, HostFaults) {
     CheckRows(rows);
 }
 
+// The knob pairs of tests/e2e/knob_table.py, every pair with every text
+// shape and run: each ends converted (exit 0, the host holds exactly the
+// converted text, or with the host's own growth the conversion of what it
+// then held), refused (exit -1, the read or write box, the text as the tool
+// found it) or not restored (exit -1 with that box); anything else is wrong.
+TEST(ExchangeTable, KnobPairs) {
+    struct Knob {
+        const char* Name;
+        void (*Set)(FakeHost&);
+        bool Version;
+    };
+    const Knob knobs[] = {
+        {"piece 3", [](FakeHost& h) { Pane(h, v0_72_0_6, 3); }, true},
+        {"piece 37", [](FakeHost& h) { Pane(h, v0_72_0_6, 37); }, true},
+        {"0.72.0.5", [](FakeHost& h) { h.Version = v0_72_0_5; }, true},
+        {"refuse sel", [](FakeHost& h) { h.RefuseSelectionMap = true; }, false},
+        {"refuse all", [](FakeHost& h) { h.RefuseAllMaps = true; }, false},
+        {"long-map 3", [](FakeHost& h) { h.LongMap = 3; }, false},
+        {"under-report 5", [](FakeHost& h) { h.UnderReport = 5; }, false},
+        {"take-limit 20", [](FakeHost& h) { h.TakeLimit = 20; }, false},
+        {"refuse-undo", [](FakeHost& h) { h.RefuseUndo = true; }, false},
+        {"write-ignored", [](FakeHost& h) { h.WriteIgnored = true; }, false},
+    };
+    struct Shape {
+        const char* Name;
+        std::string Text;
+        uint32_t SelStart, SelLength;
+    };
+    const Shape shapes[] = {
+        {"plain", kText, 0, 0},          {"plain sel", kText, 6, 5},
+        {"mixed", Mixed(8), 0, 0},       {"mixed sel", Mixed(8), 6, 38},
+        {"empty", "", 0, 0},             {"one-piece", "hi yo", 0, 0},
+    };
+    ToolRun preview;
+    preview.Preview = true;
+    ToolRun change = preview;
+    change.Edit = kChangeFirstByte;
+    const ToolRun runs[] = {ToolRun{}, preview, change};
+    const char* runNames[] = {"/M:U", "/P ok", "/P edit"};
+    uint32_t combinations = 0;
+    for (size_t a = 0; a < sizeof knobs / sizeof knobs[0]; ++a) {
+        for (size_t b = a + 1; b < sizeof knobs / sizeof knobs[0]; ++b) {
+            if (knobs[a].Version && knobs[b].Version) continue;
+            for (const Shape& shape : shapes) {
+                for (size_t r = 0; r < 3; ++r) {
+                    std::string name = std::string(knobs[a].Name) + " + " + knobs[b].Name + " | " +
+                                       runNames[r] + " | " + shape.Name;
+                    SCOPED_TRACE(name);
+                    FakeHost host;
+                    host.Text = shape.Text;
+                    host.Anchor = shape.SelStart;
+                    host.Caret = shape.SelStart + shape.SelLength;
+                    knobs[a].Set(host);
+                    knobs[b].Set(host);
+                    bool grown = host.LongMap > 0;
+                    bool edited = runs[r].Edit != kNoEdit;
+                    std::string expected =
+                        shape.Text.substr(0, shape.SelStart) +
+                        Upper(shape.Text.substr(shape.SelStart, shape.SelLength ? shape.SelLength
+                                                                                 : std::string::npos)) +
+                        (shape.SelLength ? shape.Text.substr(shape.SelStart + shape.SelLength) : "");
+                    // The user's edit of the first byte changes what was read, unless
+                    // nothing was there or the selection starts after it.
+                    std::string found = shape.Text;   // what the tool finds at the write
+                    if (edited && !found.empty()) found[0] = '#';
+                    if (edited && (shape.Text.empty() || shape.SelLength > 0)) {
+                        edited = false;
+                        if (!shape.Text.empty()) expected[0] = '#';
+                    }
+                    Outcome out = RunTool(host, runs[r]);
+                    ++combinations;
+                    bool converted = out.Exit == 0 && out.Shown == kNoBox && !edited &&
+                                     (out.Text == expected || grown);
+                    bool refused = out.Exit == -1 && (out.Shown == kReadFailed || out.Shown == kWriteFailed) &&
+                                   (out.Text == shape.Text || out.Text == found || grown);
+                    bool notRestored = out.Exit == -1 && out.Shown == kNotRestored;
+                    EXPECT_TRUE(converted || refused || notRestored)
+                        << "exit " << out.Exit << ", box " << BoxName(out.Shown) << ", text "
+                        << out.Text.substr(0, 60);
+                    if (out.Shown == kReadFailed) {
+                        EXPECT_FALSE(out.Wrote);
+                    }
+                    // Knobs that take nothing away from a whole, honest
+                    // exchange convert.
+                    bool harmless = std::string(knobs[a].Name).find("piece") == 0 ||
+                                    std::string(knobs[a].Name) == "0.72.0.5" ||
+                                    std::string(knobs[a].Name) == "refuse sel" ||
+                                    std::string(knobs[a].Name) == "refuse all";
+                    bool harmlessToo = std::string(knobs[b].Name) == "refuse sel" ||
+                                       std::string(knobs[b].Name) == "refuse all" ||
+                                       std::string(knobs[b].Name) == "refuse-undo";
+                    if (harmless && harmlessToo && !edited) {
+                        EXPECT_TRUE(converted);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(combinations, 42u * 6u * 3u);   // 45 pairs, less the three of two versions
+}
+
 // A host that stops working but still answers, after a wait within the
 // limit: from the message named on, every answer is 0. Each row reads a
 // text that is there; the read fails and nothing is written. The rows of
