@@ -130,7 +130,8 @@ char* HostLink::ReadSource(uint8_t& selection) {
 bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly, uint32_t* measured) {
     if (measured) *measured = kNotMeasured;
     if (!write) text = nullptr;
-    if (Attaching || Unanswered || HostVersion < HostContract::kVersionTextMap || !Port.BeginSection)
+    if (Attaching || Unanswered || HostVersion < HostContract::kVersionTextMap ||
+        !Port.BeginSection)
         return false;
     if (write && !text) return false;
 

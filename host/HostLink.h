@@ -83,7 +83,8 @@ struct HostLink {
     // when no memory could be had, the host stopped answering, or the pane did
     // not give exactly the text it holds (it stopped before the end, held more
     // than it measured, did not delete a piece of a read in pieces, or its
-    // selection moved during the read). The pane's text is then as it was,
+    // selection moved during the read), or its answers contradict what it
+    // said before (Contradicted). The pane's text is then as it was,
     // unless PaneChanged is 1. A text read is kept (SourceCopy) for the write.
     char* ReadWholeText();
     char* ReadSelectedText();
@@ -127,8 +128,6 @@ struct HostLink {
     // PaneSelection is false (and sets Contradicted) when the pane left
     // either position unwritten.
     bool PaneSelection(uint32_t& start, uint32_t& length);
-    uint32_t PaneSelectionStart();
-    uint32_t PaneSelectionLength();
     uint32_t PaneTextLength();
     // Puts the Win32 port into Port (TextExchange.cpp).
     void UseWindowPort();

@@ -154,7 +154,9 @@ char* HostLink::ReadChildText(const char* className) {
     auto* text = static_cast<char*>(PlatformAlloc(Heap, size));
     if (!text) return nullptr;
     LRESULT copied = 0;
-    if (child) SendWithLimit(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text), kAnswerLimitMs, &copied);
+    if (child)
+        SendWithLimit(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text), kAnswerLimitMs,
+                      &copied);
     text[size - 1] = '\0';
     return text;
 }

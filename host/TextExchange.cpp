@@ -59,7 +59,8 @@ char* BeginSection(void* context, uint32_t size) {
     char name[HostContract::kMapNameSize];
     HostContract::FormatMapName(name, link->HostWindow);
     SetLastError(ERROR_SUCCESS);
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
     if (!mapping) return nullptr;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mapping);

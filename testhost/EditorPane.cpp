@@ -119,7 +119,9 @@ uint32_t Room(uint32_t kept) {
 // measure the whole line with GDI to place the caret, seconds per message.
 constexpr uint32_t kLongestDrawnLine = 4096;
 
-uint32_t DrawnEnd(uint32_t lineStart, uint32_t pos) { return Min(pos, lineStart + kLongestDrawnLine); }
+uint32_t DrawnEnd(uint32_t lineStart, uint32_t pos) {
+    return Min(pos, lineStart + kLongestDrawnLine);
+}
 
 uint32_t SelStart(const PaneState& s) { return Min(s.Anchor, s.Caret); }
 uint32_t SelEnd(const PaneState& s) { return Max(s.Anchor, s.Caret); }
@@ -206,7 +208,8 @@ void Paint(HWND pane, PaneState& s) {
         uint32_t drawn = DrawnEnd(pos, end);
         int x = 2;
         // Three runs: before, inside and after the selection.
-        uint32_t cuts[4] = {pos, Min(Max(selStart, pos), drawn), Min(Max(selEnd, pos), drawn), drawn};
+        uint32_t cuts[4] = {pos, Min(Max(selStart, pos), drawn), Min(Max(selEnd, pos), drawn),
+                            drawn};
         for (int run = 0; run < 3; ++run) {
             uint32_t a = cuts[run], b = cuts[run + 1];
             if (b <= a) continue;

@@ -3,7 +3,7 @@
 // driver's steps over a fresh FakeHost and checks the exit code, the box,
 // the host's final text byte for byte and its undo depth. The same faults
 // run under Wine in tests/e2e (test_exchange_faults.py, knob_table.py,
-// test_host_zero.py); here they take milliseconds.
+// test_host_answers.py); here they take milliseconds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -204,7 +204,8 @@ TEST(ExchangeTable, HostFaults) {
     std::vector<Row> rows = {
         {"section longer, whole", kText, 0, 0, [](FakeHost& h) { h.LongMap = 4; }, {}, 0, kNoBox,
          Upper(kText + "xxxx"), 2},
-        {"section longer, selection", kText, 6, 5, [](FakeHost& h) { h.LongMap = 3; }, {}, 0, kNoBox,
+        {"section longer, selection", kText, 6, 5, [](FakeHost& h) { h.LongMap = 3; }, {}, 0,
+         kNoBox,
          kText.substr(0, 6) + "WORLDXXX" + kText.substr(11), 2},
         // "Selected" while the pane's selection is empty: the two answers
         // disagree, and nothing is read.
@@ -219,33 +220,44 @@ TEST(ExchangeTable, HostFaults) {
          kNoBox, "abc DEF", 1},
         {"length low, section", kText, 0, 0, [](FakeHost& h) { h.UnderReport = 5; }, {}, -1,
          kReadFailed, kText, 0},
-        {"length low, pane", kText, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6); h.UnderReport = 5; },
+        {"length low, pane", kText, 0, 0, [](FakeHost& h) { Pane(h,
+         v0_72_0_6); h.UnderReport = 5; },
          {}, -1, kReadFailed, kText, 0},
-        {"length 0, pane", kText, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6); h.UnderReport = 1000; },
+        {"length 0, pane", kText, 0, 0, [](FakeHost& h) { Pane(h,
+         v0_72_0_6); h.UnderReport = 1000; },
          {}, -1, kReadFailed, kText, 0},
         {"length low, pieces", p, 0, 0,
-         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.UnderReport = 50; }, {}, -1, kReadFailed, p, 0},
+         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.UnderReport = 50; }, {}, -1, kReadFailed, p,
+             0},
         {"length low, pieces, selection", p, 10, 20,
-         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.UnderReport = 50; }, {}, -1, kReadFailed, p, 0},
-        {"clear ignored", p, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.IgnoreClear = true; },
+         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.UnderReport = 50; }, {}, -1, kReadFailed, p,
+             0},
+        {"clear ignored", p, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6,
+         100); h.IgnoreClear = true; },
          {}, -1, kReadFailed, p, 0},
         {"undo refused, read", p, 0, 0,
-         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; }, {}, 0, kNoBox, Upper(p), -1},
+         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; }, {}, 0, kNoBox,
+             Upper(p), -1},
         {"undo refused, read, selection", p, 10, 20,
          [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; }, {}, 0, kNoBox,
          p.substr(0, 10) + Upper(p.substr(10, 20)) + p.substr(30), -1},
         {"undo refused, read, put back in part", p, 0, 0,
-         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; h.TakeLimit = 200; }, {}, -1,
+         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; h.TakeLimit = 200; }, {},
+             -1,
          kNotRestored, p.substr(0, 200), -1},
         {"write in part, section", kText, 0, 0, [](FakeHost& h) { h.TakeLimit = 10; }, {}, -1,
          kWriteFailed, kText, 0},
-        {"write in part, section, selection", kText, 6, 5, [](FakeHost& h) { h.TakeLimit = 27; }, {},
+        {"write in part, section, selection", kText, 6, 5, [](FakeHost& h) { h.TakeLimit = 27; },
+         {},
          -1, kWriteFailed, kText, -1},
         {"write in part, pieces", p, 0, 0,
-         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.TakeLimit = 150; }, {}, -1, kWriteFailed, p, 0},
+         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.TakeLimit = 150; }, {}, -1, kWriteFailed, p,
+             0},
         {"write in part, pieces, selection", p, 5, 240,
-         [](FakeHost& h) { Pane(h, v0_72_0_5, 100); h.TakeLimit = 200; }, {}, -1, kWriteFailed, p, -1},
-        {"keyword grows past the limit", "I use ibm pcs.", 0, 0, [](FakeHost& h) { h.TakeLimit = 14; },
+         [](FakeHost& h) { Pane(h, v0_72_0_5, 100); h.TakeLimit = 200; }, {}, -1, kWriteFailed, p,
+             -1},
+        {"keyword grows past the limit", "I use ibm pcs.", 0, 0,
+         [](FakeHost& h) { h.TakeLimit = 14; },
          keyword, -1, kWriteFailed, "I use ibm pcs.", -1},
         {"keyword grows, no limit", "I use IBM PCS.", 0, 0, nullptr, keyword, 0, kNoBox,
          "i use " + kWideIbm + " pcs.", 1},
@@ -258,9 +270,11 @@ TEST(ExchangeTable, HostFaults) {
         {"selection moves during the read", kText, 6, 5,
          [](FakeHost& h) { h.RefuseSelectionMap = true; h.LongMap = 3; }, {}, -1, kReadFailed,
          kText + "xxx", 1},
-        {"pieces end inside a character", split, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6, 3); }, {},
+        {"pieces end inside a character", split, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6, 3); },
+         {},
          0, kNoBox, "AB\x8c\xea CD", 3},
-        {"mixed text, pieces of 37", mixed, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6, 37); }, {}, 0,
+        {"mixed text, pieces of 37", mixed, 0, 0, [](FakeHost& h) { Pane(h, v0_72_0_6, 37); }, {},
+         0,
          kNoBox, Upper(mixed), -1},
         {"mixed text, pieces of 256, selection", mixed, 6, 2480,
          [](FakeHost& h) { Pane(h, v0_72_0_6, 256); }, {}, 0, kNoBox,
@@ -268,26 +282,33 @@ TEST(ExchangeTable, HostFaults) {
         {"write ignored, section", kText, 0, 0, [](FakeHost& h) { h.WriteIgnored = true; }, {}, -1,
          kWriteFailed, kText, 0},
         {"write ignored, pieces, selection", kText, 6, 5,
-         [](FakeHost& h) { Pane(h, v0_72_0_6); h.WriteIgnored = true; }, {}, -1, kWriteFailed, kText, 0},
+         [](FakeHost& h) { Pane(h, v0_72_0_6); h.WriteIgnored = true; }, {}, -1, kWriteFailed,
+             kText, 0},
         {"write leaves no undo step", kText, 0, 0, [](FakeHost& h) { h.WriteNoUndo = true; }, {}, 0,
          kNoBox, Upper(kText), 0},
         {"preview, text changed, same length", kText, 0, 0, nullptr, change, -1, kWriteFailed,
          "#" + kText.substr(1), 1},
-        {"preview, selection typed over, pieces", kText, 6, 5, [](FakeHost& h) { Pane(h, v0_72_0_6); },
+        {"preview, selection typed over, pieces", kText, 6, 5, [](FakeHost& h) { Pane(h,
+         v0_72_0_6); },
          type, -1, kWriteFailed, kText.substr(0, 6) + "Z" + kText.substr(11), -1},
         {"preview, nothing changed", kText, 6, 5, nullptr, preview, 0, kNoBox,
          kText.substr(0, 6) + "WORLD" + kText.substr(11), 1},
         {"undo refused, read, text changed in the preview", p, 0, 0,
-         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; }, change, -1, kNotRestored,
+         [](FakeHost& h) { Pane(h, v0_72_0_6, 100); h.RefuseUndo = true; }, change, -1,
+             kNotRestored,
          "#" + p.substr(1), -1},
         {"host hangs in the read, pieces", kText, 0, 0,
-         [](FakeHost& h) { Pane(h, v0_72_0_6); h.HangOn = kPaneGetText; }, {}, -1, kReadFailed, kText, 0},
-        {"host hangs in the read, section", kText, 0, 0, [](FakeHost& h) { h.HangOn = kHostGetTextMap; },
+         [](FakeHost& h) { Pane(h, v0_72_0_6); h.HangOn = kPaneGetText; }, {}, -1, kReadFailed,
+             kText, 0},
+        {"host hangs in the read, section", kText, 0, 0,
+         [](FakeHost& h) { h.HangOn = kHostGetTextMap; },
          {}, -1, kReadFailed, kText, 0},
         {"host hangs in the check before the write", kText, 0, 0,
-         [](FakeHost& h) { h.HangOn = kHostGetTextMap; h.HangAt = 2; }, preview, -1, kWriteFailed, kText,
+         [](FakeHost& h) { h.HangOn = kHostGetTextMap; h.HangAt = 2; }, preview, -1, kWriteFailed,
+             kText,
          0},
-        {"host hangs in the write", kText, 0, 0, [](FakeHost& h) { h.HangOn = kHostSetTextMap; }, {}, -1,
+        {"host hangs in the write", kText, 0, 0, [](FakeHost& h) { h.HangOn = kHostSetTextMap; },
+         {}, -1,
          kNotRestored, kText, 0},
         {"host hangs in the read-back", kText, 0, 0,
          [](FakeHost& h) { h.HangOn = kHostGetTextMap; h.HangAt = 2; }, {}, -1, kNotRestored,
@@ -299,7 +320,8 @@ TEST(ExchangeTable, HostFaults) {
         // empty selection at 0 may be read from that (the whole text would
         // be converted in place of the selection).
         {"EM_GETSEL unanswered in its positions, selection", kText, 6, 5,
-         [](FakeHost& h) { Pane(h, v0_72_0_5); h.GetSelUnwritten = true; }, {}, -1, kReadFailed, kText,
+         [](FakeHost& h) { Pane(h, v0_72_0_5); h.GetSelUnwritten = true; }, {}, -1, kReadFailed,
+             kText,
          0},
         // The pane alone stops working (answers 0) while the main window
         // still answers: a text that measured n bytes for the section is
@@ -381,11 +403,12 @@ TEST(ExchangeTable, KnobPairs) {
                     knobs[b].Set(host);
                     bool grown = host.LongMap > 0;
                     bool edited = runs[r].Edit != kNoEdit;
-                    std::string expected =
-                        shape.Text.substr(0, shape.SelStart) +
-                        Upper(shape.Text.substr(shape.SelStart, shape.SelLength ? shape.SelLength
-                                                                                 : std::string::npos)) +
-                        (shape.SelLength ? shape.Text.substr(shape.SelStart + shape.SelLength) : "");
+                    std::string expected = Upper(shape.Text);
+                    if (shape.SelLength > 0) {
+                        expected = shape.Text;
+                        expected.replace(shape.SelStart, shape.SelLength,
+                                         Upper(shape.Text.substr(shape.SelStart, shape.SelLength)));
+                    }
                     // The user's edit of the first byte changes what was read, unless
                     // nothing was there or the selection starts after it.
                     std::string found = shape.Text;   // what the tool finds at the write
@@ -398,7 +421,8 @@ TEST(ExchangeTable, KnobPairs) {
                     ++combinations;
                     bool converted = out.Exit == 0 && out.Shown == kNoBox && !edited &&
                                      (out.Text == expected || grown);
-                    bool refused = out.Exit == -1 && (out.Shown == kReadFailed || out.Shown == kWriteFailed) &&
+                    bool refused = out.Exit == -1 &&
+                                   (out.Shown == kReadFailed || out.Shown == kWriteFailed) &&
                                    (out.Text == shape.Text || out.Text == found || grown);
                     bool notRestored = out.Exit == -1 && out.Shown == kNotRestored;
                     EXPECT_TRUE(converted || refused || notRestored)
@@ -429,7 +453,7 @@ TEST(ExchangeTable, KnobPairs) {
 // A host that stops working but still answers, after a wait within the
 // limit: from the message named on, every answer is 0. Each row reads a
 // text that is there; the read fails and nothing is written. The rows of
-// test_host_zero.py under Wine, where a pane hands back EM_GETSEL's
+// test_host_answers.py under Wine, where a pane hands back EM_GETSEL's
 // positions as 0 when it wrote none.
 TEST(ExchangeTable, ZeroAnswers) {
     struct ZeroRow {
@@ -445,23 +469,37 @@ TEST(ExchangeTable, ZeroAnswers) {
     };
     const uint32_t n = static_cast<uint32_t>(kText.size());
     const ZeroRow zero[] = {
-        {"HM_GETTEXTMAP, whole", v0_73_0_1, kHostGetTextMap, 1, 0, 0, ~0u, false, false, kReadFailed},
-        {"HM_GETTEXTMAP, whole, caret inside", v0_73_0_1, kHostGetTextMap, 1, 5, 0, ~0u, false, false, kReadFailed},
-        {"HM_GETTEXTMAP, selection", v0_73_0_1, kHostGetTextMap, 1, 6, 5, ~0u, false, false, kReadFailed},
-        {"HM_GETTEXTMAP, selection refused, the whole-text read", v0_73_0_1, kHostGetTextMap, 2, 6, 5,
+        {"HM_GETTEXTMAP, whole", v0_73_0_1, kHostGetTextMap, 1, 0, 0, ~0u, false, false,
+         kReadFailed},
+        {"HM_GETTEXTMAP, whole, caret inside", v0_73_0_1, kHostGetTextMap, 1, 5, 0, ~0u, false,
+         false, kReadFailed},
+        {"HM_GETTEXTMAP, selection", v0_73_0_1, kHostGetTextMap, 1, 6, 5, ~0u, false, false,
+         kReadFailed},
+        {"HM_GETTEXTMAP, selection refused, the whole-text read", v0_73_0_1, kHostGetTextMap, 2, 6,
+         5,
          ~0u, false, true, kReadFailed},
         {"WM_GETTEXT, whole", v0_72_0_6, kPaneGetText, 1, 0, 0, ~0u, false, false, kReadFailed},
         {"WM_GETTEXT, selection", v0_72_0_6, kPaneGetText, 1, 6, 5, ~0u, false, false, kReadFailed},
-        {"WM_GETTEXT, second piece", v0_72_0_5, kPaneGetText, 2, n, 0, 10, false, false, kNotRestored},
-        {"WM_GETTEXT, section refused", v0_73_0_1, kPaneGetText, 1, 0, 0, ~0u, true, false, kReadFailed},
-        {"EM_GETSEL, selection, 0.72.0.6", v0_72_0_6, kPaneGetSel, 1, 6, 5, ~0u, false, false, kReadFailed},
-        {"EM_GETSEL, selection, 0.73.0.1", v0_73_0_1, kPaneGetSel, 1, 6, 5, ~0u, false, false, kReadFailed},
-        {"EM_GETSEL, whole, 0.72.0.6", v0_72_0_6, kPaneGetSel, 1, 5, 0, ~0u, false, false, kReadFailed},
-        {"EM_GETSEL, selection, 0.72.0.5, second", v0_72_0_5, kPaneGetSel, 2, 6, 5, ~0u, false, false, kReadFailed},
-        {"WM_GETTEXTLENGTH, whole, 0.72.0.5", v0_72_0_5, kPaneGetTextLength, 1, n, 0, ~0u, false, false, kReadFailed},
-        {"WM_GETTEXTLENGTH, whole, 0.72.0.6", v0_72_0_6, kPaneGetTextLength, 1, 0, 0, ~0u, false, false, kReadFailed},
-        {"WM_GETTEXTLENGTH, whole, 0.73.0.1", v0_73_0_1, kPaneGetTextLength, 1, 0, 0, ~0u, false, false, kReadFailed},
-        {"WM_GETTEXTLENGTH, selection, 0.73.0.1", v0_73_0_1, kPaneGetTextLength, 1, 6, 5, ~0u, true, false, kReadFailed},
+        {"WM_GETTEXT, second piece", v0_72_0_5, kPaneGetText, 2, n, 0, 10, false, false,
+         kNotRestored},
+        {"WM_GETTEXT, section refused", v0_73_0_1, kPaneGetText, 1, 0, 0, ~0u, true, false,
+         kReadFailed},
+        {"EM_GETSEL, selection, 0.72.0.6", v0_72_0_6, kPaneGetSel, 1, 6, 5, ~0u, false, false,
+         kReadFailed},
+        {"EM_GETSEL, selection, 0.73.0.1", v0_73_0_1, kPaneGetSel, 1, 6, 5, ~0u, false, false,
+         kReadFailed},
+        {"EM_GETSEL, whole, 0.72.0.6", v0_72_0_6, kPaneGetSel, 1, 5, 0, ~0u, false, false,
+         kReadFailed},
+        {"EM_GETSEL, selection, 0.72.0.5, second", v0_72_0_5, kPaneGetSel, 2, 6, 5, ~0u, false,
+         false, kReadFailed},
+        {"WM_GETTEXTLENGTH, whole, 0.72.0.5", v0_72_0_5, kPaneGetTextLength, 1, n, 0, ~0u, false,
+         false, kReadFailed},
+        {"WM_GETTEXTLENGTH, whole, 0.72.0.6", v0_72_0_6, kPaneGetTextLength, 1, 0, 0, ~0u, false,
+         false, kReadFailed},
+        {"WM_GETTEXTLENGTH, whole, 0.73.0.1", v0_73_0_1, kPaneGetTextLength, 1, 0, 0, ~0u, false,
+         false, kReadFailed},
+        {"WM_GETTEXTLENGTH, selection, 0.73.0.1", v0_73_0_1, kPaneGetTextLength, 1, 6, 5, ~0u,
+         true, false, kReadFailed},
     };
     for (bool asWine : {true, false}) {
         SCOPED_TRACE(asWine ? "positions handed back as 0" : "positions left unwritten");
@@ -490,7 +528,8 @@ TEST(ExchangeTable, AnswerLimit) {
         {"every answer takes 4.9 s", kText, 6, 5,
          [](FakeHost& h) { Pane(h, v0_72_0_6); h.AnswerMs = 4900; }, {}, 0, kNoBox,
          kText.substr(0, 6) + "WORLD" + kText.substr(11), 1},
-        {"every answer takes 4.9 s, section", kText, 0, 0, [](FakeHost& h) { h.AnswerMs = 4900; }, {},
+        {"every answer takes 4.9 s, section", kText, 0, 0, [](FakeHost& h) { h.AnswerMs = 4900; },
+         {},
          0, kNoBox, Upper(kText), 1},
         {"one answer takes 5.1 s", kText, 0, 0,
          [](FakeHost& h) { h.HangOn = kPaneGetTextLength; h.HangMs = 5100; }, {}, -1, kReadFailed,

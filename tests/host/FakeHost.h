@@ -27,14 +27,14 @@ struct FakeHost {
     uint32_t Version = 0x00490001;
 
     // Fault switches, as the stand-in host's knobs of the same names.
-    uint32_t GetPiece = ~0u;      // --get-piece
-    uint32_t PutPiece = ~0u;      // --put-piece
-    uint32_t TakeLimit = ~0u;     // --take-limit
-    uint32_t UnderReport = 0;     // --under-report
+    uint32_t GetPiece = ~0u;   // --get-piece
+    uint32_t PutPiece = ~0u;   // --put-piece
+    uint32_t TakeLimit = ~0u;  // --take-limit
+    uint32_t UnderReport = 0;  // --under-report
     bool RefuseSelectionMap = false;
     bool RefuseAllMaps = false;
-    long ShortMap = -1;           // --short-map
-    uint32_t LongMap = 0;         // --long-map
+    long ShortMap = -1;    // --short-map
+    uint32_t LongMap = 0;  // --long-map
     bool IgnoreClear = false;
     bool RefuseUndo = false;
     bool WriteIgnored = false;
@@ -67,13 +67,13 @@ struct FakeHost {
     bool Hung = false;
     bool Died = false;
     uint32_t HangSeen = 0;
-    uint64_t ClockMs = 0;                 // time the tool spent waiting
-    std::vector<PaneMessage> Messages;    // every message, in order
-    uint32_t LongestOffered = 0;          // the longest EM_REPLACESEL text
+    uint64_t ClockMs = 0;               // time the tool spent waiting
+    std::vector<PaneMessage> Messages;  // every message, in order
+    uint32_t LongestOffered = 0;        // the longest EM_REPLACESEL text
 
     std::vector<char> Section;
     bool SectionOpen = false;
-    bool SectionNameTaken = false;        // someone else made a section of its name
+    bool SectionNameTaken = false;  // someone else made a section of its name
 
     // The port whose context is this host.
     PanePort Port();
