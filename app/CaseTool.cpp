@@ -21,7 +21,7 @@ void CaseTool::ReportBadArgument(int index) {
 }
 
 bool CaseTool::ConvertText(char*& text) {
-    if (ConvertTextBlock(Link.Heap, text, Options, Link.IniPath)) return true;
+    if (ConvertTextBlock(Link.Heap, text, Options, Engine)) return true;
     PlatformMessageBox(Link.HostWindow, kTextNoMemory, kAppName, kBoxError);
     return false;
 }

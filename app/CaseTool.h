@@ -2,19 +2,24 @@
 #pragma once
 
 #include "app/ArgList.h"
+#include "convert/Engine.h"
 #include "convert/ToolOptions.h"
 #include "host/HostLink.h"
 
-// The driver's record: the host link, the split command line and the
-// options, and the steps of the invocation that ToolMain runs in order. The
-// switch parser, the settings dialog and the preview are free functions of
-// their own (ParseSwitches.h, ui/); the members here hand them what they
-// need and turn their answers into the tool's boxes.
+// The driver's record: the host link, the split command line, the options and
+// the engine's lists, and the steps of the invocation that ToolMain runs in
+// order. The switch parser, the settings dialog and the preview are free
+// functions of their own (ParseSwitches.h, ui/); the members here hand them
+// what they need and turn their answers into the tool's boxes.
 struct CaseTool {
     char MessageBuffer[4096];   // the switch parser's report while its box is shown
     HostLink Link;
     ArgList Args;
     ToolOptions Options;
+    // The keyword table, abbreviation list and quote marks, loaded when the
+    // conversion needs them (ToolMain reads them from beside the executable
+    // and from the host's ini file).
+    ConvertEngine Engine;
 
     // Sets Options from Args (ParseSwitches.h), with one box for each report
     // of the parser, in order.
@@ -30,8 +35,8 @@ struct CaseTool {
     // The text to convert (a block of Link.Heap), or null; sets Options.Selection.
     char* ReadSourceText();
     // Converts the text block in place (ConvertTextBlock with the link's heap
-    // and ini path); the reference follows the block when it moves. False
-    // only when memory ran out, after a box that says so.
+    // and Engine); the reference follows the block when it moves. False only
+    // when memory ran out, after a box that says so.
     bool ConvertText(char*& text);
     // A copy of the text block in Link.Heap, for the preview to compare
     // with; null when no memory could be had.

@@ -24,6 +24,8 @@ int ToolMain(void* instance) {
     CaseTool tool{};
     tool.Link.Attach();
     tool.Args.Split();
+    // The lists beside the executable, the quote marks of the host's ini file.
+    tool.Engine.Init(nullptr, nullptr, tool.Link.IniPath);
 
     int exitCode = -1;
     if (!tool.Link.IsAttached()) {
@@ -58,6 +60,7 @@ int ToolMain(void* instance) {
         }
     }
 
+    tool.Engine.Release();
     tool.Args.Free();
     tool.Link.Release();
     return exitCode;

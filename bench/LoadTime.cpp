@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "convert/Convert.h"
 #include "convert/Keywords.h"
 
 int main(int argc, char** argv) {
@@ -18,16 +17,17 @@ int main(int argc, char** argv) {
         std::fputs("usage: quorvale-loadtime KEYWORDS ROUNDS\n", stderr);
         return 2;
     }
-    SetKeywordFilePath(argv[1]);
     const int rounds = std::max(1, std::atoi(argv[2]));
     std::vector<double> ms;
     uint32_t entries = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        const bool loaded = LoadKeywords();
+        KeywordTable table{};
+        table.Load(argv[1]);
         const auto stop = std::chrono::steady_clock::now();
-        entries = Keywords().EntryCount;
-        Keywords().Release();
+        const bool loaded = !table.OutOfMemory;
+        entries = table.EntryCount;
+        table.Release();
         if (!loaded) {
             std::fputs("quorvale-loadtime: out of memory\n", stderr);
             return 1;

@@ -32,7 +32,6 @@
 #include "app/ArgList.h"
 #include "app/ParseSwitches.h"
 #include "Files.h"
-#include "convert/Abbreviations.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 #include "platform/ShiftJis.h"
@@ -171,10 +170,11 @@ const char* FileProblem(const char* path, bool hostIni) {
 // How a text or a FILE ended.
 enum Outcome { kDone, kFailed, kUsage };
 
-// What every text is converted with.
+// What every text is converted with: the options and the engine, whose lists
+// are loaded at the first text that needs them and kept for the others.
 struct Conversion {
     ToolOptions Options;
-    const char* IniPath;   // the host's ini file, or null
+    ConvertEngine* Engine;
 };
 
 // Converts the text of `heap` (`length` bytes read) in place; false after a
@@ -197,7 +197,7 @@ Outcome ConvertRead(HeapHandle heap, char*& text, uint64_t length, const Convers
                      kProgram, name, offset);
         return kFailed;
     }
-    if (!ConvertTextBlock(heap, text, how.Options, how.IniPath)) {
+    if (!ConvertTextBlock(heap, text, how.Options, *how.Engine)) {
         if (name) std::fprintf(stderr, "%s: not enough memory to convert '%s'\n", kProgram, name);
         else std::fprintf(stderr, "%s: not enough memory to convert the text\n", kProgram);
         return kFailed;
@@ -362,7 +362,9 @@ int main(int argc, char** argv) {
     }
     items.push_back(nullptr);
     ArgList args{static_cast<int32_t>(items.size() - 1), items.data(), nullptr, nullptr};
+    ConvertEngine engine{};
     Conversion how{};
+    how.Engine = &engine;
     const int32_t reported = ParseSwitches(args, how.Options, NoteBadSwitch, &reports);
     for (const SwitchArgument& argument : switches)
         if (!argument.Letters.empty() || !argument.Wholes.empty()) PrintBadArgument(argument);
@@ -392,7 +394,7 @@ int main(int argc, char** argv) {
         char full[kPathBufferSize];
         if (_fullpath(full, hostIni.Name.c_str(), sizeof full)) iniPath = full;
 #endif
-        how.IniPath = iniPath.c_str();
+        engine.IniPath = iniPath.c_str();
     }
     // The keyword and abbreviation files: as given, else the tool's beside
     // this program.
@@ -400,9 +402,9 @@ int main(int argc, char** argv) {
         EngineFile& File;
         const char* Kind;
         const char* Extension;
-        void (*Use)(const char* path);
-    } lists[] = {{keywords, "keyword", "kwd", SetKeywordFilePath},
-                 {abbreviations, "abbreviation", "abr", SetAbbreviationFilePath}};
+        const char** Path;
+    } lists[] = {{keywords, "keyword", "kwd", &engine.KeywordPath},
+                 {abbreviations, "abbreviation", "abr", &engine.AbbreviationPath}};
     for (const auto& list : lists) {
         if (!list.File.Given) {
             list.File.Name = DefaultToolFile(list.Extension);
@@ -411,13 +413,14 @@ int main(int argc, char** argv) {
                          list.File.Name.c_str(), problem);
             return 2;
         }
-        list.Use(list.File.Name.c_str());
+        *list.Path = list.File.Name.c_str();
     }
 
     // stdin alone keeps its usage error for a NUL byte; among files, every
     // failure is the file's own and the others go on.
     if (files.size() == 1 && !files[0]) {
         const Outcome outcome = ConvertStdin(how);
+        engine.Release();
         return outcome == kDone ? 0 : outcome == kUsage ? 2 : 1;
     }
     bool failed = false;
@@ -425,5 +428,6 @@ int main(int argc, char** argv) {
         const Outcome outcome = file ? ConvertFile(file, how, inPlace) : ConvertStdin(how);
         if (outcome != kDone) failed = true;
     }
+    engine.Release();
     return failed ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// The abbreviation list: loaded once into one block cut into lines in place
+// The abbreviation list: loaded into one block cut into lines in place
 // (as the keyword file is), with each entry's characters folded for the
 // comparison and a filter of the letter runs that entries begin with.
 #include "convert/Abbreviations.h"
@@ -30,10 +30,6 @@ uint32_t FoldChar(const char* p, uint32_t* width) {
                                       : static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]);
     return code == 0x8144u ? uint32_t{'.'} : FoldLatin(code);
 }
-
-// 4096 slots: with a few dozen entries a word that begins none passes the
-// filter about once in a hundred times.
-constexpr uint32_t kAbbreviationFilterWords = 64;
 
 uint32_t AbbreviationSlot(uint64_t firstEight, uint32_t length, uint32_t behind) {
     const uint64_t key = firstEight ^ (uint64_t{length} << 58) ^ (uint64_t{behind} * 0x100000001B3ull);
@@ -74,31 +70,14 @@ LetterRun RunAt(const char* p, bool eightReadable) {
     return run;
 }
 
-struct AbbreviationList {
-    bool IsLoaded;
-    char* TextBlock;           // the file's text, line ends overwritten by NULs (null: built in)
-    const char** Entries;      // the kept lines; null when there are none
-    uint32_t Count;
-    // A bit per slot (AbbreviationSlot) of each entry's leading run of letters and
-    // the character behind it: a text can match an entry only where its
-    // own run and the character behind it have a bit set.
-    uint64_t RunFilter[kAbbreviationFilterWords];
-    bool OutOfMemory;          // the file was read but its entries could not be allocated
-
-    void Load();
-    void Release();
-    void AddRun(const char* entry);
-};
-
-AbbreviationList g_List;
-const char* g_Path = nullptr;
-
-void AbbreviationList::AddRun(const char* entry) {
+// Sets the filter's bit of the entry's leading run of letters and the
+// character behind it.
+void AddRun(uint64_t* filter, const char* entry) {
     const LetterRun run = RunAt(entry, false);
     uint32_t width;
     const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
     const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
-    RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
+    filter[slot / 64] |= uint64_t{1} << (slot % 64);
 }
 
 // True when an entry may match the text whose leading run of letters is
@@ -108,45 +87,6 @@ bool PassesFilter(const uint64_t* filter, const LetterRun& run, const char* behi
     const uint32_t a = AbbreviationSlot(run.FirstEight, run.Length, FoldChar(behind, &width));
     const uint32_t b = AbbreviationSlot(run.FirstEight, run.Length, 0);
     return ((filter[a / 64] >> (a % 64)) | (filter[b / 64] >> (b % 64))) & 1;
-}
-
-void AbbreviationList::Load() {
-    IsLoaded = true;
-    char path[kPathBufferSize];
-    if (g_Path) {
-        std::strncpy(path, g_Path, sizeof path - 1);
-        path[sizeof path - 1] = '\0';
-    } else {
-        ToolFilePath("abr", path);
-    }
-    const ListFile file = ReadListFile(path);
-    if (file.OutOfMemory) {
-        OutOfMemory = true;
-        return;
-    }
-    if (!file.Text) {
-        Entries = const_cast<const char**>(kBuiltIn);
-        Count = kBuiltInCount;
-    } else {
-        TextBlock = file.Text;
-        Entries = const_cast<const char**>(file.Lines);
-        Count = file.Count;
-    }
-    for (uint32_t i = 0; i < Count; ++i) AddRun(Entries[i]);
-}
-
-void AbbreviationList::Release() {
-    HeapHandle heap = PlatformProcessHeap();
-    if (TextBlock) {
-        PlatformFree(heap, TextBlock);
-        PlatformFree(heap, const_cast<char**>(Entries));
-    }
-    *this = AbbreviationList{};
-}
-
-AbbreviationList& List() {
-    if (!g_List.IsLoaded) g_List.Load();
-    return g_List;
 }
 
 // The number of text bytes that `entry` matches at `text`, 0 when it does
@@ -165,23 +105,54 @@ uint32_t MatchEntry(const char* text, const char* entry) {
 
 }  // namespace
 
-void SetAbbreviationFilePath(const char* path) { g_Path = path; }
+void AbbreviationList::Load(const char* listPath) {
+    *this = AbbreviationList{};
+    IsLoaded = true;
+    char path[kPathBufferSize];
+    if (listPath) {
+        std::strncpy(path, listPath, sizeof path - 1);
+        path[sizeof path - 1] = '\0';
+    } else {
+        ToolFilePath("abr", path);
+    }
+    const ListFile file = ReadListFile(path);
+    if (file.OutOfMemory) {
+        OutOfMemory = true;
+        return;
+    }
+    if (!file.Text) {
+        Entries = const_cast<const char**>(kBuiltIn);
+        Count = kBuiltInCount;
+    } else {
+        TextBlock = file.Text;
+        Entries = const_cast<const char**>(file.Lines);
+        Count = file.Count;
+    }
+    for (uint32_t i = 0; i < Count; ++i) AddRun(RunFilter, Entries[i]);
+}
 
-bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryBytes,
-                        uint32_t* matched) {
-    const AbbreviationList& list = List();
+void AbbreviationList::Release() {
+    HeapHandle heap = PlatformProcessHeap();
+    if (TextBlock) {
+        PlatformFree(heap, TextBlock);
+        PlatformFree(heap, const_cast<char**>(Entries));
+    }
+    *this = AbbreviationList{};
+}
+
+bool AbbreviationList::Find(const char* text, const char** entry, uint32_t* entryBytes, uint32_t* matched) const {
     const LetterRun run = RunAt(text, true);
-    if (!PassesFilter(list.RunFilter, run, text + run.Bytes)) return false;
+    if (!PassesFilter(RunFilter, run, text + run.Bytes)) return false;
     uint32_t best = 0;
     uint32_t bestChars = 0;
-    for (uint32_t i = 0; i < list.Count; ++i) {
-        const uint32_t n = MatchEntry(text, list.Entries[i]);
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t n = MatchEntry(text, Entries[i]);
         if (n == 0 || IsLetterAt(text + n)) continue;
-        const uint32_t chars = CountChars(list.Entries[i]);
+        const uint32_t chars = CountChars(Entries[i]);
         if (chars > bestChars) {
             bestChars = chars;
             best = n;
-            *entry = list.Entries[i];
+            *entry = Entries[i];
         }
     }
     if (bestChars == 0) return false;
@@ -190,6 +161,3 @@ bool FindAbbreviationAt(const char* text, const char** entry, uint32_t* entryByt
     return true;
 }
 
-bool LoadAbbreviations() { return !List().OutOfMemory; }
-
-void ForgetAbbreviations() { g_List.Release(); }

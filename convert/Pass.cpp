@@ -7,9 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/Abbreviations.h"
 #include "convert/Convert.h"
-#include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "convert/Rules.h"
 
@@ -54,7 +52,7 @@ inline uint32_t PassLineBreaks(const char* buffer, uint32_t pos, ScanState& s, c
 // quote mark), with the line breaks behind them. False when the end of the
 // text has been reached.
 template <bool InPlace>
-inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const char* iniPath,
+inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, const QuoteMarks& quotes,
                             uint32_t end) {
     const uint32_t start = s.ReadPos;
     uint32_t pos = start;
@@ -68,7 +66,7 @@ inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, co
                 ++pos;
             } else if (static_cast<unsigned char>(c) == 0x81 && static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
                 pos += 2;   // full-width space
-            } else if (IsQuoteMark(buffer + pos, iniPath)) {
+            } else if (quotes.Contains(buffer + pos)) {
                 // A quoted line: through its end and the line breaks behind it.
                 pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
                 if (buffer[pos] == '\0') break;
@@ -285,7 +283,7 @@ inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
 // quote mark nor the NUL is no quoted line: its line breaks are passed in the
 // block like any gap character. Only the breaks in front of `limit` (the
 // block's first other stop) are looked at.
-inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const char* iniPath) {
+inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limit, const QuoteMarks& quotes) {
     const uint64_t breaks = m.Breaks & BitsBetween(0, limit);
     uint64_t stops = 0;
     uint32_t after = 0;   // behind the previous run of line breaks
@@ -294,7 +292,7 @@ inline uint64_t LineStartStops(const char* p, const BlockMasks& m, uint32_t limi
         uint32_t first = 64;
         if (last < 63) first = last + 1 + TrailingZeros64(~(m.Blanks >> (last + 1)));
         const char c = first < 64 ? p[first] : '\0';
-        if (c == '\0' || (!IsLineBreak(c) && IsQuoteMark(p + first, iniPath)))
+        if (c == '\0' || (!IsLineBreak(c) && quotes.Contains(p + first)))
             stops |= breaks & BitsBetween(after, last + 1);
         after = last + 1;
     }
@@ -336,13 +334,13 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
 // of a word whose head it found: `found` holds it, for the walk to write.
 template <bool InPlace, bool English>
 inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
-                       const char* iniPath, rules::WordHead* found) {
+                       const ConvertEngine& engine, rules::WordHead* found) {
     for (;;) {
         char* p = buffer + s.ReadPos;
         const BlockMasks m = ScanBlock<English>(p, o);
         uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
         if (!o.ProcessQuotedLine && (m.Breaks & BitsBetween(0, usable))) {
-            const uint64_t lineStops = LineStartStops(p, m, usable, iniPath);
+            const uint64_t lineStops = LineStartStops(p, m, usable, engine.Quotes);
             if (lineStops) usable = TrailingZeros64(lineStops);
         }
         const uint64_t runs = m.Letters & BitsBetween(0, usable);
@@ -355,7 +353,7 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
             char* word = p + head;
             const uint32_t length = behind - head;
-            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(word, o, found, length))) ||
+            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(engine, word, o, found, length))) ||
                 (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
                 reach = head;   // the word may go on behind the block, or is not for the block
                 break;
@@ -399,7 +397,7 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
 // so that the compiler may hold them in registers across the byte stores into
 // the buffer (a char store may otherwise alias them).
 template <bool InPlace>
-bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const char* iniPath,
+bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const ConvertEngine& engine,
              PassPlace& place) {
     const ToolOptions o = options;
     const bool heads = o.ProcessKeywordFile || o.Abbreviations;
@@ -408,15 +406,15 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
         // SkipQuotedLines does nothing unless at a line break or at a line
         // start not yet examined; the test is made here to spare the call.
         if (!o.ProcessQuotedLine && (!s.LineStartDone || IsLineBreak(buffer[s.ReadPos])) &&
-            !SkipQuotedLines<InPlace>(buffer, s, o, iniPath, place.End))
+            !SkipQuotedLines<InPlace>(buffer, s, o, engine.Quotes, place.End))
             break;
         rules::WordHead head{nullptr, 0, 0};
         bool hasHead = false;   // the blocks stopped in front of a word with this head
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
             hasHead = o.EnglishSentences
-                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, iniPath, &head)
-                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, iniPath, &head);
+                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, engine, &head)
+                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, engine, &head);
         }
 #endif
         if (!hasHead) {
@@ -424,7 +422,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
             const char c = buffer[s.ReadPos];
             if (c == '\0') break;
             if (IsLineBreak(c)) continue;   // SkipQuotedLines takes it on the next round
-            hasHead = heads && rules::FindWordHead(buffer + s.ReadPos, o, &head);
+            hasHead = heads && rules::FindWordHead(engine, buffer + s.ReadPos, o, &head);
         }
         HeadStep step;
         if (hasHead && WriteHead<InPlace>(buffer, s, head, place, &step)) {
@@ -443,27 +441,21 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const c
 
 }  // namespace
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, ConvertEngine& engine) {
     const ToolOptions options = NormaliseOptions(given);
     uint32_t length = 0;
     // The block is grown to its full size (the caller gets the one block of
     // 4L+10 bytes), but the text is converted where it stands, at the
     // block's start, until a head changes a length. A keyword table or an
     // abbreviation list that cannot be allocated stops the conversion as a
-    // block that cannot be grown does; each is loaded once the block is
-    // grown, so that the text has its memory first.
+    // block that cannot be grown does; the engine's lists are loaded once the
+    // block is grown, so that the text has its memory first.
     if (!GrowWorkBuffer(heap, text, length)) return false;
-    if (options.ProcessKeywordFile && !LoadKeywords()) return false;
-    if (options.Abbreviations && !LoadAbbreviations()) return false;
+    if (!engine.LoadFor(options)) return false;
     ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}};
     const uint64_t size = 4 * uint64_t{length} + 10;
     PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
-    if (!RunPass<true>(text, s, options, iniPath, place)) RunPass<false>(text, s, options, iniPath, place);
+    if (!RunPass<true>(text, s, options, engine, place)) RunPass<false>(text, s, options, engine, place);
     return true;
 }
 
-void ResetEngineStateForTests() {
-    ForgetQuoteMarks();
-    ForgetAbbreviations();
-    Keywords().Release();
-}

@@ -1,5 +1,5 @@
-// The pieces of the conversion pass besides words: gaps, the quote-mark list
-// and the process-wide state of the engine.
+// The pieces of the conversion pass besides words: the copy of what it
+// passes, and the gaps.
 #pragma once
 
 #include <cstdint>
@@ -165,16 +165,3 @@ inline void ScanGapIn(char* buffer, ScanState& state, const ToolOptions& o) {
         state.ReadPos = pos;
     }
 }
-
-// True when the character at `position` is one of the host's quote marks
-// (key "Inyouhu" of section "Option" in the ini file `iniPath`, read once per
-// process; without a path, the default marks).
-bool IsQuoteMark(const char* position, const char* iniPath);
-// Forgets the list, so that the next IsQuoteMark reads the ini file again
-// (for ResetEngineStateForTests).
-void ForgetQuoteMarks();
-
-// For tests only: forgets the quote-mark list and the keyword table (and frees
-// the table), so that the next conversion reads the host's ini file and the
-// keyword file again. The tool itself loads each at most once per process.
-void ResetEngineStateForTests();

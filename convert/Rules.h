@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/Abbreviations.h"
 #include "convert/Bits.h"
 #include "convert/CharClass.h"
+#include "convert/Engine.h"
 #include "convert/Headline.h"
-#include "convert/Keywords.h"
 #include "convert/SentenceRules.h"
 #include "convert/ToolOptions.h"
 
@@ -134,27 +133,30 @@ struct WordHead {
 };
 
 // A keyword (ProcessKeywordFile) or, in sentence mode with Abbreviations, an
-// entry of the abbreviation list that matches the text at `text`: the one
-// that matches more of the text, the keyword when both match as much. The
-// full stops taken with an abbreviation begin no sentence. False when
-// neither matches. `asciiLetters`: the ASCII letters the text begins with,
-// when the caller knows them (0: counted here). Reads eight bytes at a time.
-inline bool FindWordHead(const char* text, const ToolOptions& o, WordHead* head, uint32_t asciiLetters = 0) {
+// entry of the abbreviation list that matches the text at `text`, from the
+// lists of `engine`: the one that matches more of the text, the keyword when
+// both match as much. The full stops taken with an abbreviation begin no
+// sentence. False when neither matches. `asciiLetters`: the ASCII letters
+// the text begins with, when the caller knows them (0: counted here). Reads
+// eight bytes at a time.
+inline bool FindWordHead(const ConvertEngine& engine, const char* text, const ToolOptions& o, WordHead* head,
+                         uint32_t asciiLetters = 0) {
     bool found = false;
     if (o.ProcessKeywordFile) {
+        const KeywordTable& keywords = engine.Keywords;
         int32_t entry;
         uint32_t matched;
         const uint32_t letters = asciiLetters != 0 ? asciiLetters : AsciiLetterRun(text);
-        if (letters != 0 ? FindKeywordAtWord(text, letters, &entry, &matched)
-                         : FindKeywordAt(text, &entry, &matched)) {
-            *head = {Keywords().Entries[entry], Keywords().EntryBytes(entry), matched};
+        if (letters != 0 ? keywords.FindAtWord(text, letters, &entry, &matched)
+                         : keywords.FindAt(text, &entry, &matched)) {
+            *head = {keywords.Entries[entry], keywords.EntryBytes(entry), matched};
             found = true;
         }
     }
     if (o.Abbreviations) {
         const char* listed;
         uint32_t bytes, matched;
-        if (FindAbbreviationAt(text, &listed, &bytes, &matched) && matched > (found ? head->Matched : 0)) {
+        if (engine.Abbreviations.Find(text, &listed, &bytes, &matched) && matched > (found ? head->Matched : 0)) {
             *head = {listed, bytes, matched};
             found = true;
         }

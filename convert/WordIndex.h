@@ -1,15 +1,14 @@
-// What the keyword table says of a word start, mostly without comparing any
-// keyword: the text there begins with a run W of letters, followed by a
-// character X that is not a letter.
+// The word index: what the keyword table's choice rule (Keywords.h) gives at
+// a word start, mostly without comparing any keyword. The text there begins
+// with a run W of letters, followed by a character X that is not a letter.
 //
-// Every keyword is seen through its plain prefix P (see Keywords.cpp): its
-// leading characters of printable ASCII, full-width Latin letters and
+// Every keyword is seen through its plain prefix P (see KeywordByFold.cpp):
+// its leading characters of printable ASCII, full-width Latin letters and
 // full-width digits, folded to ASCII lower case. Two plain characters compare
 // equal exactly when their folds do, and each is one unit of the comparison.
 // The run of letters that P begins with is the keyword's key. A keyword can
-// be equal to its cut of the text and be taken at W only when
-// - P is W and the keyword ends there (the entry written, unless a longer
-//   keyword is equal too),
+// be equal to its cut of the text, and be taken at W, only when
+// - P is W and the keyword ends there,
 // - P goes on from W with X's own fold, where X is plain,
 // - the keyword goes on from W (with letters or anything else) where X is a
 //   character the locale's comparison may ignore or weigh like a letter, or
@@ -27,14 +26,21 @@
 // comparison may weigh like a letter, the few keywords that go on from W are
 // compared, and when none is equal only the keyword that ends at W is left
 // (each of them sorts after it, and no keyword before it sorts after its cut
-// of the text). Otherwise, and wherever the index is not sure, the exact
-// lookup decides.
+// of the text). Otherwise, and wherever the index is not sure, the lookup by
+// folds decides.
 //
 // The index is one open-addressed map from each key to its record, with a
 // bit filter of the keys in front of it and one of the keys' shorter
 // prefixes beside it (asked only behind a character that may be weighed
 // like a letter). A word the map does not know is taken by no keyword,
 // unless the comparison may do anything on its path.
+//
+// Measured (the pass alone, /M:C/K with the 10,000 plain, full-width and
+// mixed keywords of bench/run, 8 MB of the clean and the mail corpus,
+// quorvale-passtime, 5 paired turns each; medians): without the word index,
+// every word taking the lookup by folds, the pass takes 2.43 to 3.08 times as
+// long; without the key filter, the map itself asked for every word, 1.07 to
+// 1.14 times as long.
 #pragma once
 
 #include <algorithm>
@@ -294,36 +300,31 @@ struct WordIndex {
     // True when the filters settle W (hash `h`, with OtherAtStart clear)
     // followed by a character of kind `next` as None, which is so for most
     // words: W is no key, no key shorter than W reaches a character the
-    // comparison may do anything with, and no longer key is asked for.
+    // comparison may do anything with, and no longer key is asked for. Asked
+    // first, before the map.
     bool FilterSaysNone(uint64_t h, NextKind next) const {
         return !InFilter(KeyFilter, KeyShift, h) && OtherLengths == 0 && (next != kNextOther || !IsPrefix(h));
     }
 
     // The hash's chained steps of a word of `letters` ASCII letters at
     // `word` as it stands in the text, eight letters at a time (bit 5 set
-    // makes them lower case, the chunk behind the word is masked off), and
-    // when `folded` is not null the folded letters, in whole chunks. Reads up
-    // to seven bytes behind the word.
-    static uint64_t AsciiSteps(const char* word, uint32_t letters, char* folded) {
+    // makes them lower case, the chunk behind the word is masked off). Reads
+    // up to seven bytes behind the word.
+    static uint64_t AsciiSteps(const char* word, uint32_t letters) {
         uint64_t steps = 0;
-        for (uint32_t at = 0; at < letters; at += 8) {
-            uint64_t chunk = Load8(word + at) | 0x2020202020202020ull;
-            if (letters - at < 8) chunk &= LowBytes(letters - at);
-            steps = Step(steps, chunk);
-            if (folded) std::memcpy(folded + at, &chunk, 8);
-        }
+        for (uint32_t at = 0; at < letters; at += 8) steps = Step(steps, AsciiChunk(word, letters, at));
         return steps;
     }
-
-    // True when Judge gives None for a word of `letters` ASCII letters (1 to
-    // kMaxLetters) at `word`, followed by a character that is not a letter,
-    // as the filters settle it: the test the pass makes at most words before
-    // it asks for the verdict. Reads up to seven bytes behind the word.
-    bool SurelyNoneAscii(const char* word, uint32_t letters) const {
-        if (OtherAtStart) return false;
-        unsigned fold;
-        const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
-        return FilterSaysNone(Finish(AsciiSteps(word, letters, nullptr), letters), next);
+    // The folded letters of that word into `folded`, in whole chunks.
+    static void FoldAscii(const char* word, uint32_t letters, char* folded) {
+        for (uint32_t at = 0; at < letters; at += 8) {
+            const uint64_t chunk = AsciiChunk(word, letters, at);
+            std::memcpy(folded + at, &chunk, 8);
+        }
+    }
+    static uint64_t AsciiChunk(const char* word, uint32_t letters, uint32_t at) {
+        const uint64_t chunk = Load8(word + at) | 0x2020202020202020ull;
+        return letters - at < 8 ? chunk & LowBytes(letters - at) : chunk;
     }
 
     // Judge for a word the filter may know (`h`: its hash).
@@ -372,18 +373,16 @@ struct WordIndex {
     // Judge for a word of `letters` ASCII letters (1 to kMaxLetters) at
     // `word`, taken as it stands in the text (AsciiSteps). Reads up to seven
     // bytes behind the word.
+    // The filters settle most words before their letters are folded.
     template <typename CompareText>
     WordVerdict JudgeAscii(const char* word, uint32_t letters, int32_t* entry, CompareText compareText) const {
-        char folded[kMaxLetters];
-        const uint64_t steps = AsciiSteps(word, letters, folded);
+        if (OtherAtStart) return WordVerdict::Unsure;
         unsigned fold;
         const NextKind next = NextKindAt(reinterpret_cast<const unsigned char*>(word) + letters, &fold);
-        return Judge(folded, letters, steps, next, fold, entry, compareText);
+        const uint64_t h = Finish(AsciiSteps(word, letters), letters);
+        if (FilterSaysNone(h, next)) return WordVerdict::None;
+        char folded[kMaxLetters];
+        FoldAscii(word, letters, folded);
+        return JudgeKey(folded, letters, h, next, fold, entry, compareText);
     }
 };
-
-// The verdict of the word index `w` for the text at `text` (a letter): the
-// run of letters folded, and the kind of the character behind it.
-// `runBytes` receives the run's bytes. Unsure for a run of more than
-// kMaxLetters letters.
-WordVerdict JudgeWordAt(const WordIndex& w, const char* text, int32_t* entry, uint32_t* runBytes);

@@ -81,19 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input = r.Bytes(size);
     input.resize(std::strlen(input.c_str()));
 
-    ResetEngineStateForTests();
     const std::string iniFile = "[Option]\r\nInyouhu=" + quotes + "\r\n";
     if (!TestHooks::SetFile(iniPath.c_str(), hasIni ? &iniFile : nullptr) ||
         !TestHooks::SetFile(keywordPath.c_str(), &keywordFile))
         std::abort();
-    SetKeywordFilePath(keywordPath.c_str());
 
     HeapHandle heap = PlatformCreateHeap();
     const char* ini = hasIni ? iniPath.c_str() : nullptr;
+    ConvertEngine engine{};
+    engine.Init(keywordPath.c_str(), nullptr, ini);
     const uint32_t length = static_cast<uint32_t>(input.size());
     auto* text = static_cast<char*>(PlatformAlloc(heap, length + 1));
     std::memcpy(text, input.c_str(), length + 1);
-    if (!ConvertTextBlock(heap, text, options, ini)) std::abort();
+    if (!ConvertTextBlock(heap, text, options, engine)) std::abort();
 
     // The output ends inside the block, within 2L+1 bytes.
     const char* nul = static_cast<const char*>(std::memchr(text, 0, 2 * size_t{length} + 1));
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string output(static_cast<const char*>(text), nul);
 
     // An abbreviation is written as listed, as a keyword is.
-    bool keywordsPossible = (options.ProcessKeywordFile && Keywords().EntryCount != 0) ||
+    bool keywordsPossible = (options.ProcessKeywordFile && engine.Keywords.EntryCount != 0) ||
                             (options.Abbreviations && options.Mode == SentenceCaps);
     if (!keywordsPossible) {
         if (output.size() != input.size()) std::abort();
@@ -120,9 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // step at a time, each keyword found by walking the table.
     auto* plain = static_cast<char*>(PlatformAlloc(heap, length + 1));
     std::memcpy(plain, input.c_str(), length + 1);
-    const bool plainOk = reference::ConvertTextBlock(heap, plain, options, ini);
+    const bool plainOk = reference::ConvertTextBlock(heap, plain, options, engine);
     if (!plainOk || output != plain) std::abort();
 
+    engine.Release();
     PlatformDestroyHeap(heap);
     TestHooks::Reset();
     return 0;

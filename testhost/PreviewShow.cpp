@@ -31,7 +31,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     char* original = text ? static_cast<char*>(PlatformAlloc(heap, size)) : nullptr;
     if (!original) ExitProcess(3);
     std::memcpy(original, text, size);
-    if (!ConvertTextBlock(heap, text, options, nullptr)) ExitProcess(3);
+    ConvertEngine engine{};
+    if (!ConvertTextBlock(heap, text, options, engine)) ExitProcess(3);
+    engine.Release();
     const UserAnswer answer = RunPreview(heap, original, text, nullptr, instance);
     ExitProcess(answer == kAnswerConfirmed ? 1 : answer == kAnswerCancelled ? 2 : 3);
 }

@@ -198,7 +198,6 @@ TEST(ConvertModes, AbbreviationListThatCannotBeAllocatedReportsOutOfMemory) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
-        ResetEngineStateForTests();
         CaseTool& tool = FreshTool("/M:S/A");
         auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 25));
         std::memcpy(text, input, 25);
@@ -216,7 +215,6 @@ TEST(ConvertModes, AbbreviationListThatCannotBeAllocatedReportsOutOfMemory) {
         PlatformDestroyHeap(tool.Link.Heap);
         TestHooks::Reset();
     }
-    ResetEngineStateForTests();
 }
 
 // A keyword and an abbreviation at the same word: the one that matches more
@@ -440,15 +438,25 @@ TEST(ConvertQuotedLines, MarksFromTheHostIni) {
     EXPECT_EQ(Convert("> HELLO\n# HELLO", "/M:L", path.c_str()), "> HELLO\n# hello");
 }
 
-TEST(ConvertQuotedLines, ListIsReadOncePerProcess) {
+// An engine reads the ini file at its first conversion that keeps quoted
+// lines and keeps those marks; a conversion that converts quoted lines reads
+// nothing. Another engine reads the file as it is then.
+TEST(ConvertQuotedLines, ListIsReadOncePerEngine) {
     std::string path = TempFile("qv_host_once.ini");
+    const std::string text = "# HELLO\n> HELLO";
+    ConvertEngine engine = TestEngine(path.c_str());
+    WriteFile(path, "[Option]\r\nInyouhu=%\r\n");
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L /L")).Text, "# hello\n> hello");
+    EXPECT_FALSE(engine.Quotes.IsLoaded);
     WriteFile(path, "[Option]\r\nInyouhu=#\r\n");
-    ResetEngineStateForTests();
-    EXPECT_TRUE(IsQuoteMark("#", path.c_str()));
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L")).Text, "# HELLO\n> hello");
     WriteFile(path, "[Option]\r\nInyouhu=>\r\n");
-    EXPECT_TRUE(IsQuoteMark("#", path.c_str()));
-    EXPECT_FALSE(IsQuoteMark(">", path.c_str()));
-    ResetEngineStateForTests();
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L")).Text, "# HELLO\n> hello");
+    ConvertEngine other = TestEngine(path.c_str());
+    EXPECT_EQ(ConvertWith(other, text, Options("/M:L")).Text, "# hello\n> HELLO");
+    EXPECT_EQ(ConvertWith(engine, text, Options("/M:L")).Text, "# HELLO\n> hello");
+    other.Release();
+    engine.Release();
     std::remove(path.c_str());
 }
 
@@ -572,7 +580,7 @@ TEST(ConvertWorkBuffer, FailedGrowthLeavesTheTextAndTheToolReportsIt) {
         char* before = text;
         ASSERT_TRUE(TestHooks::FailAllocation(1));
         EXPECT_FALSE(throughTool ? tool.ConvertText(text)
-                                 : ConvertTextBlock(tool.Link.Heap, text, tool.Options, nullptr));
+                                 : ConvertTextBlock(tool.Link.Heap, text, tool.Options, tool.Engine));
         EXPECT_EQ(text, before);
         EXPECT_STREQ(text, "hello");
         if (throughTool) {

@@ -1,13 +1,13 @@
 // Helpers for the engine's tests: options from the tool's own switches, a
-// conversion through ConvertTextBlock on a heap of its own, Shift_JIS text
-// builders, and temporary keyword and ini files.
+// conversion through ConvertTextBlock on a heap of its own with an engine of
+// its own, Shift_JIS text builders, and temporary keyword and ini files.
 #pragma once
 
 #include "app/CaseTool.h"
 #include "app/ParseSwitches.h"
-#include "convert/Abbreviations.h"
 #include "convert/CharClass.h"
 #include "convert/Convert.h"
+#include "convert/Engine.h"
 #include "convert/Keywords.h"
 #include "convert/Pass.h"
 #include "platform/TestHooks.h"
@@ -42,33 +42,56 @@ struct Converted {
 
 inline WindowHandle TestWindow() { return reinterpret_cast<WindowHandle>(0x4321); }
 
+// The files that the tests' engines read: set while a KeywordFile or an
+// AbbreviationFile lives (null: beside the test program, where there are
+// none).
+struct EnginePaths {
+    const char* Keywords;
+    const char* Abbreviations;
+};
+inline EnginePaths& TestPaths() {
+    static EnginePaths paths{};
+    return paths;
+}
+inline void SetTestKeywordPath(const char* path) { TestPaths().Keywords = path; }
+inline void SetTestAbbreviationPath(const char* path) { TestPaths().Abbreviations = path; }
+
+// A new engine that reads the tests' files (TestPaths) and the ini file
+// `iniPath` (may be null).
+inline ConvertEngine TestEngine(const char* iniPath = nullptr) {
+    ConvertEngine engine;
+    engine.Init(TestPaths().Keywords, TestPaths().Abbreviations, iniPath);
+    return engine;
+}
+
 // The tool's conversion step needs a CaseTool (4 KB of message buffer, kept
-// off the test's stack): this one, zeroed, with the options of `switches`, a
-// new heap and the test window as the host's.
+// off the test's stack): this one, zeroed (the lists of the one before
+// freed), with the options of `switches`, a new heap, the test window as the
+// host's and an engine that reads the tests' files.
 inline CaseTool& FreshTool(const char* switches) {
     static CaseTool tool;
+    tool.Engine.Release();
     std::memset(&tool, 0, sizeof tool);
+    tool.Engine = TestEngine();
     tool.Options = Options(switches);
     tool.Link.Heap = PlatformCreateHeap();
     tool.Link.HostWindow = TestWindow();
     return tool;
 }
 
-using ConvertFunction = bool (*)(HeapHandle, char*&, const ToolOptions&, const char*);
+using ConvertFunction = bool (*)(HeapHandle, char*&, const ToolOptions&, ConvertEngine&);
 
-// Converts `input` with `options` by `convert` (the engine, or the general
-// steps of ReferencePass.h); the host's ini path is `iniPath` (may be null).
-// The quote marks and the keyword table are loaded anew. Checks that the
-// result ends inside the block's first 2L+1 bytes.
-inline Converted Convert(const std::string& input, const ToolOptions& options, const char* iniPath = nullptr,
-                         ConvertFunction convert = ConvertTextBlock) {
+// Converts `input` with `options` and `engine` by `convert` (the engine, or
+// the general steps of ReferencePass.h), on a heap of its own. Checks that
+// the result ends inside the block's first 2L+1 bytes.
+inline Converted ConvertWith(ConvertEngine& engine, const std::string& input, const ToolOptions& options,
+                             ConvertFunction convert = ConvertTextBlock) {
     TestHooks::Reset();
-    ResetEngineStateForTests();   // quote marks and keywords are read anew
     HeapHandle heap = PlatformCreateHeap();
     auto* text = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(input.size() + 1)));
     std::memcpy(text, input.c_str(), input.size() + 1);
     Converted result;
-    result.Ok = convert(heap, text, options, iniPath);
+    result.Ok = convert(heap, text, options, engine);
     result.Text = text;
     if (result.Ok) {
         EXPECT_LE(result.Text.size(), 2 * input.size());
@@ -76,6 +99,17 @@ inline Converted Convert(const std::string& input, const ToolOptions& options, c
     result.Boxes = TestHooks::Boxes();
     PlatformDestroyHeap(heap);
     TestHooks::Reset();
+    return result;
+}
+
+// ConvertWith a new engine (TestEngine) that reads the host's ini file
+// `iniPath` (may be null), freed behind it: the quote marks and the lists
+// are read anew.
+inline Converted Convert(const std::string& input, const ToolOptions& options, const char* iniPath = nullptr,
+                         ConvertFunction convert = ConvertTextBlock) {
+    ConvertEngine engine = TestEngine(iniPath);
+    Converted result = ConvertWith(engine, input, options, convert);
+    engine.Release();
     return result;
 }
 
@@ -119,18 +153,16 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
-// Points the engine, through `SetPath`, at a fresh file holding `bytes`, and
-// forgets the tables and the quote marks loaded before (again when it goes).
+// Points the tests' engines, through `SetPath`, at a fresh file holding
+// `bytes` while it lives.
 template <void (*SetPath)(const char*)>
 class EngineFile {
 public:
     EngineFile(const std::string& bytes, const char* name) : Path(TempFile(name)) {
         WriteFile(Path, bytes);
-        ResetEngineStateForTests();
         SetPath(Path.c_str());
     }
     ~EngineFile() {
-        ResetEngineStateForTests();
         SetPath(nullptr);
         std::remove(Path.c_str());
     }
@@ -139,16 +171,23 @@ public:
     std::string Path;
 };
 
-// A keyword file.
-struct KeywordFile : EngineFile<SetKeywordFilePath> {
+// A keyword file, and its table as an engine loads it.
+struct KeywordFile : EngineFile<SetTestKeywordPath> {
     explicit KeywordFile(const std::string& bytes, const char* name = "qv_keywords.kwd")
         : EngineFile(bytes, name) {}
+    ~KeywordFile() { Loaded.Release(); }
+    // The file's table, loaded at the first call.
+    KeywordTable& Table() {
+        if (!Loaded.IsLoaded) Loaded.Load(Path.c_str());
+        return Loaded;
+    }
+    KeywordTable Loaded{};
 };
 
 // Names the abbreviation file to the engine and to the general steps, which
 // read it by themselves.
 inline void SetAbbreviationFiles(const char* path) {
-    SetAbbreviationFilePath(path);
+    SetTestAbbreviationPath(path);
     reference::SetAbbreviationFile(path);
 }
 

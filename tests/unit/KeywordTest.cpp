@@ -14,9 +14,8 @@ namespace {
 
 using namespace convert_test;
 
-std::vector<std::string> LoadedEntries() {
-    KeywordTable& table = Keywords();
-    if (!table.IsLoaded) table.Load();
+std::vector<std::string> LoadedEntries(KeywordFile& file) {
+    const KeywordTable& table = file.Table();
     std::vector<std::string> entries;
     for (uint32_t i = 0; i < table.EntryCount; ++i) entries.push_back(table.Entries[i]);
     return entries;
@@ -26,7 +25,7 @@ TEST(KeywordFile, LineEndsAndBlankLines) {
     std::vector<std::string> expected;
     {
         KeywordFile file("Beta\r\nalpha\r\n\r\n  \t\r\n\x81\x40 \r\nGamma Ray\r\n");
-        expected = LoadedEntries();
+        expected = LoadedEntries(file);
     }
     ASSERT_EQ(expected.size(), 3u);
     EXPECT_EQ(expected[0], "alpha");
@@ -40,7 +39,7 @@ TEST(KeywordFile, LineEndsAndBlankLines) {
     for (const char* v : variants) {
         SCOPED_TRACE(v);
         KeywordFile file(v);
-        EXPECT_EQ(LoadedEntries(), expected);
+        EXPECT_EQ(LoadedEntries(file), expected);
     }
 }
 
@@ -61,7 +60,7 @@ TEST(KeywordFile, NulBytesAreDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.File));
         KeywordFile file(c.File);
-        EXPECT_EQ(LoadedEntries(), c.Entries);
+        EXPECT_EQ(LoadedEntries(file), c.Entries);
     }
     KeywordFile file("Word\n\0New York\0\n"s);
     EXPECT_EQ(Convert("word new york", "/M:U/K"), "Word New York");
@@ -71,19 +70,68 @@ TEST(KeywordFile, NoKeywords) {
     const char* contents[] = {"", "\r\n\r\n", "  \n\t\n\x81\x40\n"};
     for (const char* c : contents) {
         KeywordFile file(c);
-        EXPECT_TRUE(LoadedEntries().empty());
-        EXPECT_EQ(Keywords().Entries, nullptr);
-        EXPECT_EQ(Keywords().TextBlock, nullptr);
+        EXPECT_TRUE(LoadedEntries(file).empty());
+        EXPECT_EQ(file.Table().Entries, nullptr);
+        EXPECT_EQ(file.Table().TextBlock, nullptr);
         EXPECT_EQ(Convert("data", "/M:U/K"), "DATA");
     }
     {
         KeywordFile file("Data");
         std::remove(file.Path.c_str());
-        Converted c = Convert("data", Options("/M:U/K"));
+        ConvertEngine engine = TestEngine();
+        Converted c = ConvertWith(engine, "data", Options("/M:U/K"));
         EXPECT_EQ(c.Text, "DATA");
         EXPECT_TRUE(c.Boxes.empty());
-        EXPECT_TRUE(Keywords().IsLoaded);
+        EXPECT_TRUE(engine.Keywords.IsLoaded);
+        engine.Release();
     }
+}
+
+// An engine reads its keyword file at its first conversion with keywords and
+// keeps that table until it is released; a conversion without keywords reads
+// nothing. Two engines hold tables of their own, side by side.
+TEST(KeywordFile, EachEngineReadsItsFileOnce) {
+    KeywordFile first("Data\n", "qv_engine_a.kwd");
+    KeywordFile second("DaTa\nNew York\n", "qv_engine_b.kwd");
+    ConvertEngine a{}, b{};
+    a.Init(first.Path.c_str(), nullptr, nullptr);
+    b.Init(second.Path.c_str(), nullptr, nullptr);
+    EXPECT_EQ(ConvertWith(a, "data new york", Options("/M:U")).Text, "DATA NEW YORK");
+    EXPECT_FALSE(a.Keywords.IsLoaded);
+    EXPECT_EQ(ConvertWith(a, "data new york", Options("/M:U/K")).Text, "Data NEW YORK");
+    WriteFile(first.Path, "NEW york\n");
+    EXPECT_EQ(ConvertWith(b, "data new york", Options("/M:L/K")).Text, "DaTa New York");
+    EXPECT_EQ(ConvertWith(a, "data new york", Options("/M:L/K")).Text, "Data new york");
+    a.Release();
+    EXPECT_FALSE(a.Keywords.IsLoaded);
+    EXPECT_EQ(ConvertWith(a, "data new york", Options("/M:L/K")).Text, "data NEW york");
+    EXPECT_EQ(ConvertWith(b, "data new york", Options("/M:U/K")).Text, "DaTa New York");
+    a.Release();
+    b.Release();
+}
+
+// An engine whose keyword table could not be allocated stays without it:
+// every later conversion with keywords fails as out of memory, without
+// reading the file again, while one without keywords goes on.
+TEST(KeywordFile, EngineOutOfMemoryStaysSo) {
+    KeywordFile file("Data\n");
+    ConvertEngine engine = TestEngine();
+    const ToolOptions keywords = Options("/M:U/K");
+    TestHooks::Reset();
+    HeapHandle heap = PlatformCreateHeap();
+    auto* text = static_cast<char*>(PlatformAlloc(heap, 5));
+    std::memcpy(text, "data", 5);
+    ASSERT_TRUE(TestHooks::FailAllocation(2));   // 1: the text's growth, 2: the file's block
+    EXPECT_FALSE(ConvertTextBlock(heap, text, keywords, engine));
+    EXPECT_STREQ(text, "data");
+    PlatformDestroyHeap(heap);
+    TestHooks::Reset();
+    EXPECT_TRUE(engine.Keywords.IsLoaded);
+    EXPECT_FALSE(ConvertWith(engine, "data", keywords).Ok);
+    EXPECT_EQ(ConvertWith(engine, "data", Options("/M:U")).Text, "DATA");
+    engine.Release();
+    EXPECT_EQ(ConvertWith(engine, "data", keywords).Text, "Data");
+    engine.Release();
 }
 
 TEST(KeywordFile, PathBesideTheExecutable) {
@@ -155,7 +203,6 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FailingAllocation);
         TestHooks::Reset();
-        ResetEngineStateForTests();
         CaseTool& tool = FreshTool("/M:U/K");
         auto* text = static_cast<char*>(PlatformAlloc(tool.Link.Heap, 14));
         std::memcpy(text, "data new york", 14);
@@ -175,7 +222,6 @@ TEST(KeywordFile, TableThatCannotBeAllocatedReportsOutOfMemory) {
         PlatformDestroyHeap(tool.Link.Heap);
         TestHooks::Reset();
     }
-    ResetEngineStateForTests();
 }
 
 // The pieces random keywords and texts are built from: letters of both
@@ -256,8 +302,8 @@ TEST(KeywordOrder, LoadedTableIsInTheComparisonsOrder) {
     std::string file;
     for (int i = 0; i < 3000; ++i) file += RandomString(rng, 1, 6, i % 4 != 0) + "\n";
     KeywordFile table(file, "qv_order.kwd");
-    ASSERT_TRUE(LoadKeywords());
-    const KeywordTable& t = Keywords();
+    const KeywordTable& t = table.Table();
+    ASSERT_FALSE(t.OutOfMemory);
     ASSERT_GT(t.EntryCount, 2000u);
     for (uint32_t i = 1; i < t.EntryCount; ++i)
         ASSERT_LE(CompareKeywords(t.Entries[i - 1], t.Entries[i]), 0) << t.Entries[i - 1] << " / " << t.Entries[i];
@@ -290,8 +336,8 @@ TEST(KeywordOrder, EqualEntriesLieAsTheComparisonsSortPutsThem) {
             if (keysFail) {
                 ASSERT_TRUE(TestHooks::FailAllocation(3));   // 1: the file's block, 2: the lines, 3: the keys
             }
-            ASSERT_TRUE(LoadKeywords());
-            const KeywordTable& t = Keywords();
+            const KeywordTable& t = table.Table();
+            ASSERT_FALSE(t.OutOfMemory);
             ASSERT_EQ(t.EntryCount, expected.size());
             for (uint32_t i = 0; i < t.EntryCount; ++i) ASSERT_STREQ(t.Entries[i], expected[i]) << i;
             TestHooks::Reset();
@@ -320,8 +366,7 @@ TEST(KeywordLookup, IndexGivesTheWalksAnswer) {
         std::string file;
         for (const std::string& k : keywords) file += k + "\n";
         KeywordFile table(file, "qv_random.kwd");
-        const KeywordTable& t = Keywords();
-        const_cast<KeywordTable&>(t).Load();
+        const KeywordTable& t = table.Table();
         ASSERT_NE(t.Index, nullptr);
         for (int i = 0; i < 150; ++i) {
             std::string text;
@@ -359,8 +404,7 @@ TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
             std::string file;
             for (const std::string& k : keywords) file += k + "\n";
             KeywordFile table(file, "qv_onepath.kwd");
-            KeywordTable& t = Keywords();
-            t.Load();
+            const KeywordTable& t = table.Table();
             ASSERT_NE(t.Words, nullptr);
             for (int i = 0; i < 200; ++i) {
                 const std::string& k = keywords[rng() % keywords.size()];
@@ -369,7 +413,7 @@ TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
                 ASSERT_EQ(t.FindEntry(text.c_str()), walked) << prefix << " | " << text;
                 int32_t judged = -1;
                 uint32_t run = 0;
-                const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
+                const WordVerdict verdict = t.JudgeWordAt(text.c_str(), &judged, &run);
                 const bool taken = walked >= 0 && !IsLetterClass(ClassifyChar(
                                                       text.c_str() + CharsToBytes(text.c_str(), t.EntryChars(walked))));
                 if (verdict == WordVerdict::None) {
@@ -392,8 +436,7 @@ TEST(KeywordLookup, ManyEntriesOnOnePathGiveTheWalksAnswer) {
 // exact lookup.
 TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
     KeywordFile table("bB\n", "qv_longvowel.kwd");
-    KeywordTable& t = Keywords();
-    t.Load();
+    const KeywordTable& t = table.Table();
     ASSERT_NE(t.Words, nullptr);
     auto equalToBb = [](const char* text) {
         return CompareTextWithKeyword(text, "bB") == 0 ? WordVerdict::Unsure : WordVerdict::None;
@@ -414,7 +457,7 @@ TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
     for (const Case& c : cases) {
         int32_t entry = -1;
         uint32_t run = 0;
-        EXPECT_EQ(JudgeWordAt(*t.Words, c.Text, &entry, &run), c.Verdict) << c.Text;
+        EXPECT_EQ(t.JudgeWordAt(c.Text, &entry, &run), c.Verdict) << c.Text;
     }
 }
 
@@ -423,8 +466,7 @@ TEST(KeywordMatch, WordIndexLeavesAnUnknownNextCharacterToTheLookup) {
 // letters are a key or not.
 TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
     KeywordFile table("ab\x81\x40x\nabcd\n\x82\xA0z\n", "qv_otherpath.kwd");   // ab, full-width space, x; あz
-    KeywordTable& t = Keywords();
-    t.Load();
+    const KeywordTable& t = table.Table();
     struct Case {
         const char* Text;
         WordVerdict Verdict;
@@ -435,11 +477,11 @@ TEST(KeywordMatch, WordIndexLeavesWordsBehindAnUnknownCharacterToTheLookup) {
     for (const Case& c : cases) {
         int32_t entry = -1;
         uint32_t run = 0;
-        EXPECT_EQ(JudgeWordAt(*t.Words, c.Text, &entry, &run), c.Verdict) << c.Text;
+        EXPECT_EQ(t.JudgeWordAt(c.Text, &entry, &run), c.Verdict) << c.Text;
     }
 }
 
-// FindKeywordAt against its definition: the walk's entry, taken unless a
+// FindAt against its definition: the walk's entry, taken unless a
 // letter follows its cut of the text or it is more than twice as long. The
 // word index may refuse only what the definition refuses, and an entry it
 // names must be the one taken. Texts begin with a keyword's letters, cut or not, and
@@ -456,8 +498,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
         std::string file;
         for (const std::string& k : keywords) file += k + "\n";
         KeywordFile table(file, "qv_match.kwd");
-        KeywordTable& t = Keywords();
-        t.Load();
+        const KeywordTable& t = table.Table();
         for (int i = 0; i < 100; ++i) {
             const std::string& k = keywords[rng() % keywords.size()];
             std::string text = i % 4 == 0 ? RandomString(rng, 1, 6, true)
@@ -473,7 +514,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
             }
             int32_t judged = -1;
             uint32_t run = 0;
-            const WordVerdict verdict = JudgeWordAt(*t.Words, text.c_str(), &judged, &run);
+            const WordVerdict verdict = t.JudgeWordAt(text.c_str(), &judged, &run);
             if (verdict == WordVerdict::None) {
                 ASSERT_FALSE(expected) << "set " << set << " text " << text;
                 ++refusedEarly;
@@ -482,7 +523,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
             }
             int32_t found = -1;
             uint32_t matched = 0;
-            ASSERT_EQ(FindKeywordAt(text.c_str(), &found, &matched), expected) << "set " << set << " text " << text;
+            ASSERT_EQ(t.FindAt(text.c_str(), &found, &matched), expected) << "set " << set << " text " << text;
             if (expected) {
                 ASSERT_EQ(found, walked) << "set " << set << " text " << text;
                 ASSERT_EQ(matched, CharsToBytes(text.c_str(), CountChars(t.Entries[walked])));
@@ -496,7 +537,7 @@ TEST(KeywordMatch, AgreesWithTheWalk) {
                 padded.resize(text.size() + 9, '\0');
                 int32_t foundByWord = -1;
                 uint32_t matchedByWord = 0;
-                ASSERT_EQ(FindKeywordAtWord(padded.data(), letters, &foundByWord, &matchedByWord), expected)
+                ASSERT_EQ(t.FindAtWord(padded.data(), letters, &foundByWord, &matchedByWord), expected)
                     << "set " << set << " text " << text;
                 if (expected) {
                     ASSERT_EQ(foundByWord, found) << "set " << set << " text " << text;

@@ -607,12 +607,17 @@ void SetAbbreviationFile(const char* path) {
     g_AbbreviationFile = path ? path : "";
 }
 
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, const char* iniPath) {
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, ConvertEngine& engine) {
     const ToolOptions o = ModeOptions(given);
-    if (o.ProcessKeywordFile && !LoadKeywords()) return false;
+    // The keyword table is the one thing shared with the engine: loaded by
+    // it, and for nothing else.
+    ToolOptions keywordsOnly{};
+    keywordsOnly.ProcessKeywordFile = 1;
+    keywordsOnly.ProcessQuotedLine = 1;
+    if (o.ProcessKeywordFile && !engine.LoadFor(keywordsOnly)) return false;
     std::vector<std::string> abbreviations;
     if (o.Abbreviations && !ReadAbbreviations(&abbreviations)) return false;
-    const std::string marks = o.ProcessQuotedLine ? std::string() : ReadQuoteMarks(iniPath);
+    const std::string marks = o.ProcessQuotedLine ? std::string() : ReadQuoteMarks(engine.IniPath);
     uint32_t length = 0;
     if (!PrepareBuffer(heap, text, &length)) return false;
     char* buffer = text;
@@ -630,7 +635,7 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, co
         // A keyword or an abbreviation: the one that matches more, the
         // keyword when both match as much.
         Head head;
-        if (o.ProcessKeywordFile) head = KeywordAt(Keywords(), buffer + s.ReadPos);
+        if (o.ProcessKeywordFile) head = KeywordAt(engine.Keywords, buffer + s.ReadPos);
         if (o.Abbreviations) {
             const Head listed = AbbreviationAt(abbreviations, buffer + s.ReadPos);
             if (listed.Written && listed.Matched > head.Matched) head = listed;

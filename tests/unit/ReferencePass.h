@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "convert/Engine.h"
 #include "convert/Keywords.h"
 #include "convert/ToolOptions.h"
 #include "platform/Platform.h"
@@ -20,7 +21,7 @@
 namespace reference {
 
 // ConvertTextBlock's contract, by the general steps.
-bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, const char* iniPath);
+bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, ConvertEngine& engine);
 
 // The abbreviation file that the general steps read at every conversion with
 // Abbreviations (null: none, the built-in list). The tests name the same file
