@@ -11,7 +11,7 @@
 void CaseTool::ParseSwitches() {
     ::ParseSwitches(
         Args, Options,
-        [](void* tool, int32_t index) { static_cast<CaseTool*>(tool)->ReportBadArgument(index); },
+        [](void* tool, int32_t index, int32_t) { static_cast<CaseTool*>(tool)->ReportBadArgument(index); },
         this);
 }
 

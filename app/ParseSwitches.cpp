@@ -20,9 +20,9 @@ struct Reports {
     void* Context;
     int32_t Count;
 
-    void Add(int32_t index) {
+    void Add(int32_t index, int32_t at = -1) {
         ++Count;
-        if (Bad) Bad(Context, index);
+        if (Bad) Bad(Context, index, at);
     }
 };
 
@@ -53,7 +53,7 @@ int32_t ParseSwitches(const ArgList& args, ToolOptions& options, BadArgumentFunc
             for (const char* p = arg + 3; *p != '\0'; ++p) {
                 const int mode = ModeForLetter(*p);
                 if (mode >= 0) options.Mode = static_cast<EditMode>(mode);
-                else reports.Add(i);
+                else reports.Add(i, static_cast<int32_t>(p - arg));
             }
             continue;
         }
@@ -61,7 +61,7 @@ int32_t ParseSwitches(const ArgList& args, ToolOptions& options, BadArgumentFunc
             if (const OptionRow* row = FindOptionRow(*p))
                 options.*row->Member = (*p >= 'A' && *p <= 'Z') ? 1 : 0;
             else
-                reports.Add(i);
+                reports.Add(i, static_cast<int32_t>(p - arg));
         }
     }
     if (!given || reports.Count != 0) options.ShowDialog = 1;

@@ -8,8 +8,9 @@
 #include "convert/ToolOptions.h"
 
 // Told of one report: argument `index` of the list (counted from 1 behind the
-// program path) is not recognised, wholly or in one of its bytes.
-using BadArgumentFunction = void (*)(void* context, int32_t index);
+// program path) is not recognised, wholly (`at` is -1) or in its byte at
+// offset `at`.
+using BadArgumentFunction = void (*)(void* context, int32_t index, int32_t at);
 
 // Gives every field of `options` but Selection its value from the arguments
 // of `args`: the defaults (WordCaps, every flag 0), then the arguments from

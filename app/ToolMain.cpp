@@ -10,13 +10,7 @@ constexpr intptr_t kDialogCancelled = 2;
 
 }  // namespace
 
-char* CaseTool::ReadSourceText() {
-    int state = Link.QuerySelectionState();
-    // Every answer but "nothing selected" counts as a selection, an answer
-    // out of range included.
-    Options.Selection = state != -1 ? 1 : 0;
-    return Options.Selection ? Link.ReadSelectedText() : Link.ReadWholeText();
-}
+char* CaseTool::ReadSourceText() { return Link.ReadSource(Options.Selection); }
 
 WriteResult CaseTool::WriteResultText(char* text) {
     if (Options.Selection) return Link.ReplaceSelectedText(text);

@@ -3,17 +3,19 @@
 //
 // Converts Shift_JIS text with the tool's own engine and switches: each FILE
 // in turn to stdout, or stdin (no FILE, or "-") to stdout, or with
-// --in-place each FILE back into itself. The switches are joined behind a
-// program path and go through the tool's splitter and switch parser, so that
-// they mean what they mean to the tool; /D and /P (the dialog and the
-// preview) are accepted and ignored. An argument that begins with "/" or "-"
-// is a switch; one that does not, or any behind "--", is a FILE.
+// --in-place each FILE back into itself. Each switch argument goes through
+// the tool's splitter and switch parser, so that the switches mean what they
+// mean to the tool; /D and /P (the dialog and the preview) are accepted and
+// ignored. An argument that begins with "-", or with "/" and names no
+// existing file or folder, is a switch; any other, or any behind "--", is a
+// FILE. Without --keywords and --abbreviations the tool's own files beside
+// this program are used (Quorvale.kwd, Quorvale.abr).
 // Exit codes: 0 done, 1 a failure while reading, converting or writing (a
 // FILE's failure names it, and the other files go on), 2 a usage error (an
 // unrecognised switch, a missing keyword, abbreviation or ini file, a NUL
 // byte on stdin), before anything was converted. A text that fails puts
 // nothing on stdout, and a FILE converted in place is either wholly
-// converted or left as it was.
+// converted or left as it is.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,20 +27,17 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
-#include <process.h>
-#else
-#include <pthread.h>
-#include <unistd.h>
 #endif
 
 #include "app/ArgList.h"
 #include "app/ParseSwitches.h"
+#include "Files.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
+#include "platform/ShiftJis.h"
+#include "platform/ToolFile.h"
 
 namespace {
-
-constexpr const char kProgram[] = "quorvale-convert";
 
 constexpr const char kUsageHead[] =
     "usage: quorvale-convert [SWITCH]... [--keywords FILE] [--abbreviations FILE]\n"
@@ -49,18 +48,22 @@ constexpr const char kUsageHead[] =
     "                   clear (the tool's own letters are accepted and ignored):\n";
 
 constexpr const char kUsageTail[] =
-    "  --keywords FILE  the keyword file used with /K (default: beside this program)\n"
+    "  --keywords FILE  the keyword file used with /K (default: Quorvale.kwd beside\n"
+    "                   this program, the tool's own)\n"
     "  --abbreviations FILE\n"
-    "                   the abbreviation list used with /M:S /A (default: beside this\n"
-    "                   program, else the built-in list)\n"
+    "                   the abbreviation list used with /M:S /A (default: Quorvale.abr\n"
+    "                   beside this program, else the built-in list)\n"
     "  --host-ini FILE  the host's ini file with the quote marks (default: > | : and their\n"
     "                   full-width forms)\n"
     "  --in-place       write each FILE back converted (through a new file beside it,\n"
-    "                   so that a file is either wholly converted or left as it was)\n"
+    "                   which replaces the file only if nothing else changed it\n"
+    "                   meanwhile, so that a file is either wholly converted or left\n"
+    "                   as it is)\n"
     "Converts each Shift_JIS FILE in turn to stdout; without FILE, or for \"-\",\n"
-    "stdin. A FILE that begins with / or - (an absolute path) goes behind \"--\",\n"
-    "where \"-\" is stdin too. A file that fails is named and the rest go on; the\n"
-    "exit code is then 1.\n";
+    "stdin. An argument that begins with / is a FILE when a file or folder of that\n"
+    "name exists (/tmp/a.txt), else switches (/M:S/IZ); a FILE that begins with -,\n"
+    "or with / and does not exist, goes behind \"--\", where \"-\" is stdin too.\n"
+    "A file that fails is named and the rest go on; the exit code is then 1.\n";
 
 // The usage text, one line for each row of the option table.
 void PrintUsage(FILE* out) {
@@ -68,21 +71,77 @@ void PrintUsage(FILE* out) {
     for (int i = 0; i < kOptionRowCount; ++i)
         std::fprintf(out, "    /%c             %s\n", kOptionRows[i].Letter, kOptionRows[i].Summary);
     std::fputs(kUsageTail, out);
+    std::fprintf(out, "One conversion holds a text of up to %s.\n", kLargestTextName);
 }
 
-// The switch parser's reports: one line on stderr per argument, however many
-// of its letters are unrecognised (they come in a row).
-struct BadSwitches {
-    const ArgList* Args;
-    int32_t LastReported;
+// After a usage error: where to look, instead of the whole usage text.
+int UsageError() {
+    std::fprintf(stderr,
+                 "%s: see '%s --help' for the switches; a FILE that begins with - (or with / "
+                 "and does not exist) goes behind '--'\n",
+                 kProgram, kProgram);
+    return 2;
+}
+
+// One switch argument of the command line: what it says, split as the tool
+// splits its command line, and what the parser did not recognise in it.
+struct SwitchArgument {
+    std::string Text;
+    ArgList Items;
+    std::string Letters;                // each unrecognised byte once, in order
+    std::vector<std::string> Wholes;    // the items not recognised as a whole
 };
 
-void PrintBadSwitch(void* context, int32_t index) {
-    auto& bad = *static_cast<BadSwitches*>(context);
-    if (index == bad.LastReported) return;
-    bad.LastReported = index;
-    std::fprintf(stderr, "%s: unrecognised switch or letter in '%s'\n", kProgram,
-                 bad.Args->Items[index]);
+// The parser's reports, by the item of the joined list.
+struct Reports {
+    std::vector<SwitchArgument>* Arguments;
+    std::vector<std::pair<size_t, const char*>> Origin;   // item: argument and item text
+};
+
+void NoteBadSwitch(void* context, int32_t index, int32_t at) {
+    auto& reports = *static_cast<Reports*>(context);
+    const auto& origin = reports.Origin[static_cast<size_t>(index)];
+    SwitchArgument& argument = (*reports.Arguments)[origin.first];
+    if (at < 0) {
+        argument.Wholes.push_back(origin.second);
+        return;
+    }
+    const char letter = origin.second[at];
+    if (argument.Letters.find(letter) == std::string::npos) argument.Letters += letter;
+}
+
+// A byte as a message shows it: 'Q', or \x82 when it is not printable ASCII.
+std::string Quoted(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 0x20 && b < 0x7F) return std::string("'") + c + "'";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "'\\x%02X'", b);
+    return hex;
+}
+
+// One line for an argument with reports: the letters it does not know by
+// name, or the items it does not know as a whole.
+void PrintBadArgument(const SwitchArgument& argument) {
+    std::string line = std::string(kProgram) + ": ";
+    if (!argument.Wholes.empty()) {
+        const bool option = argument.Text[0] == '-' && argument.Wholes.size() == 1;
+        line += option ? "unrecognised option" : "unrecognised switch";
+        for (size_t i = 0; i < argument.Wholes.size(); ++i)
+            line += (i ? ", '" : " '") + argument.Wholes[i] + "'";
+        if (argument.Wholes.size() != 1 || argument.Wholes[0] != argument.Text)
+            line += " in '" + argument.Text + "'";
+        if (!argument.Letters.empty()) line += ", and ";
+    }
+    if (!argument.Letters.empty()) {
+        line += argument.Letters.size() == 1 ? "unrecognised letter " : "unrecognised letters ";
+        for (size_t i = 0; i < argument.Letters.size(); ++i)
+            line += (i ? ", " : "") + Quoted(argument.Letters[i]);
+        line += " in '" + argument.Text + "'";
+    }
+    // A name with a dot looks like a FILE that was meant.
+    if (argument.Text.find('.') != std::string::npos)
+        line += ", which names no file or folder either";
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // A box of the engine or the platform layer (the engine reports by its
@@ -107,126 +166,6 @@ const char* FileProblem(const char* path, bool hostIni) {
     std::fclose(f);
     return nullptr;
 }
-
-#ifndef _WIN32
-// A large regular file is read by a few threads at once, each its
-// own part with pread: the kernel's copy and the zeroing of the block's fresh
-// pages then run side by side instead of one after the other. Gives the
-// bytes read without a gap from the file's current offset `base` (at most
-// `size`) and leaves the file's offset behind them; whatever is left, the
-// sequential loop reads as before.
-struct ReadPart {
-    int Fd;
-    char* To;
-    uint64_t Offset, Size, Got;
-};
-
-void* ReadPartThread(void* arg) {
-    auto* part = static_cast<ReadPart*>(arg);
-    while (part->Got < part->Size) {
-        ssize_t n = pread(part->Fd, part->To + part->Got, static_cast<size_t>(part->Size - part->Got),
-                          static_cast<off_t>(part->Offset + part->Got));
-        if (n <= 0) break;
-        part->Got += static_cast<uint64_t>(n);
-    }
-    return nullptr;
-}
-
-uint64_t ReadInParallel(int fd, char* block, uint64_t base, uint64_t size) {
-    constexpr int kParts = 4;
-    constexpr uint64_t kFrom = uint64_t{8} << 20;   // below this, one read is as fast
-    if (size < kFrom) return 0;
-    ReadPart parts[kParts];
-    pthread_t threads[kParts];
-    bool started[kParts] = {};
-    const uint64_t each = (size / kParts + 4095) & ~uint64_t{4095};
-    for (int i = 0; i < kParts; ++i) {
-        const uint64_t from = each * i < size ? each * i : size;
-        const uint64_t to = from + each < size ? from + each : size;
-        parts[i] = ReadPart{fd, block + from, base + from, to - from, 0};
-        // The first part is read here; a thread that cannot be started
-        // leaves its part to the sequential loop.
-        if (i != 0) started[i] = pthread_create(&threads[i], nullptr, ReadPartThread, &parts[i]) == 0;
-    }
-    ReadPartThread(&parts[0]);
-    uint64_t got = 0;
-    bool whole = true;
-    for (int i = 0; i < kParts; ++i) {
-        if (i != 0 && started[i]) pthread_join(threads[i], nullptr);
-        if (i != 0 && !started[i]) whole = false;
-        if (whole) got += parts[i].Got;
-        if (parts[i].Got != parts[i].Size) whole = false;
-    }
-    if (lseek(fd, static_cast<off_t>(base + got), SEEK_SET) < 0) return 0;
-    return got;
-}
-#endif
-
-// Reads all of `in` into a block of `heap`, NUL-terminated. Null on failure
-// (reported, naming `name`, or the input for stdin). `length` receives the
-// bytes read.
-char* ReadInput(HeapHandle heap, FILE* in, const char* name, uint64_t& length) {
-    const int fd = fileno(in);
-    constexpr uint64_t kLimit = 0xFFFFFF00u;
-    uint64_t capacity = uint64_t{1} << 16;
-    struct stat info;
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
-    if (regular) capacity = static_cast<uint64_t>(info.st_size) + 1;
-    if (capacity > kLimit) capacity = kLimit;
-    auto* block = static_cast<char*>(PlatformAlloc(heap, static_cast<uint32_t>(capacity)));
-    length = 0;
-#ifndef _WIN32
-    if (block && regular) {
-        const off_t base = lseek(fd, 0, SEEK_CUR);
-        if (base >= 0 && info.st_size > base) {
-            uint64_t rest = static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(base);
-            if (rest > capacity - 1) rest = capacity - 1;
-            length = ReadInParallel(fd, block, static_cast<uint64_t>(base), rest);
-        }
-    }
-#endif
-    while (block) {
-        if (length + 1 >= capacity) {
-            int c = std::fgetc(in);
-            if (c == EOF) break;
-            if (capacity >= kLimit) {
-                if (name) std::fprintf(stderr, "%s: '%s' is too large\n", kProgram, name);
-                else std::fprintf(stderr, "%s: the input is too large\n", kProgram);
-                return nullptr;
-            }
-            uint64_t grown = capacity * 2 < kLimit ? capacity * 2 : kLimit;
-            block = static_cast<char*>(PlatformReAlloc(heap, block, static_cast<uint32_t>(grown)));
-            if (!block) break;
-            capacity = grown;
-            block[length++] = static_cast<char>(c);
-            continue;
-        }
-        size_t got = std::fread(block + length, 1, static_cast<size_t>(capacity - 1 - length), in);
-        length += got;
-        if (got == 0) break;
-    }
-    if (!block) {
-        if (name) std::fprintf(stderr, "%s: not enough memory to read '%s'\n", kProgram, name);
-        else std::fprintf(stderr, "%s: not enough memory to read the input\n", kProgram);
-        return nullptr;
-    }
-    if (std::ferror(in)) {
-        if (name)
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProgram, name, std::strerror(errno));
-        else
-            std::fprintf(stderr, "%s: cannot read the input: %s\n", kProgram, std::strerror(errno));
-        return nullptr;
-    }
-    block[length] = '\0';
-    return block;
-}
-
-
-#ifdef _WIN32
-constexpr int kBinary = _O_BINARY;
-#else
-constexpr int kBinary = 0;
-#endif
 
 // How a text or a FILE ended.
 enum Outcome { kDone, kFailed, kUsage };
@@ -273,113 +212,23 @@ bool WriteToStdout(const char* text) {
     return false;
 }
 
-// True when the user may write `name` and has not marked it read-only.
-bool IsWritable(const char* name, const struct stat& info) {
-#ifdef _WIN32
-    return (info.st_mode & _S_IWRITE) != 0 && _access(name, 2) == 0;
-#else
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(name, W_OK) == 0;
-#endif
-}
-
-// Puts `text` in place of the file `path` (as `info` describes it): written
-// whole into a new file beside it, which then takes the file's name, so that
-// the file is either wholly replaced or left as it was. The new file keeps
-// the file's permissions. False after a message naming `name`.
-bool WriteBack(const char* name, const std::string& path, const char* text,
-               const struct stat& info) {
-    const std::string temp = path + ".quorvale-" + std::to_string(static_cast<long>(getpid()));
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinary, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: cannot write '%s' (cannot create '%s': %s); left as it was\n",
-                     kProgram, name, temp.c_str(), std::strerror(errno));
-        return false;
-    }
-    const size_t size = std::strlen(text);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
-        const size_t chunk = size - done < (size_t{1} << 30) ? size - done : size_t{1} << 30;
-#ifdef _WIN32
-        const int n = _write(fd, text + done, static_cast<unsigned>(chunk));
-#else
-        const ssize_t n = write(fd, text + done, chunk);
-#endif
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    int error = ok ? 0 : errno;
-#ifdef _WIN32
-    if (ok && _commit(fd) != 0) ok = false, error = errno;
-#else
-    if (ok && fchmod(fd, info.st_mode & 07777) != 0) ok = false, error = errno;
-    if (ok && fchown(fd, info.st_uid, info.st_gid) != 0) {
-        // Only the owner's group may differ; the permissions still hold.
-    }
-    if (ok && fsync(fd) != 0) ok = false, error = errno;
-#endif
-    if (close(fd) != 0 && ok) ok = false, error = errno;
-#ifdef _WIN32
-    if (ok && _chmod(temp.c_str(), info.st_mode & (_S_IREAD | _S_IWRITE)) != 0) ok = false, error = errno;
-    if (ok && !MoveFileExA(temp.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false, error = EACCES;
-#else
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
-#endif
-    if (ok) return true;
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "%s: cannot write '%s': %s; left as it was\n", kProgram, name,
-                 std::strerror(error));
-    return false;
-}
-
 // One FILE: converted to stdout, or with `inPlace` back into itself.
-Outcome ConvertFile(const char* name, const Conversion& how, bool inPlace) {
-    std::string path = name;
-#ifndef _WIN32
-    // In place through a symbolic link: the file it names is replaced.
-    if (inPlace) {
-        if (char* real = realpath(name, nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
-#endif
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        std::fprintf(stderr, "%s: cannot open '%s': %s\n", kProgram, name, std::strerror(errno));
-        return kFailed;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "%s: '%s' is a directory\n", kProgram, name);
-        return kFailed;
-    }
-    if (inPlace && !S_ISREG(info.st_mode)) {
-        std::fprintf(stderr, "%s: '%s' is not a regular file; left as it was\n", kProgram, name);
-        return kFailed;
-    }
-    if (inPlace && !IsWritable(path.c_str(), info)) {
-        std::fprintf(stderr, "%s: '%s' is read-only; left as it was\n", kProgram, name);
-        return kFailed;
-    }
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot open '%s': %s\n", kProgram, name, std::strerror(errno));
-        return kFailed;
-    }
+Outcome ConvertFile(const PathChar* name, const Conversion& how, bool inPlace) {
+    const std::string shown = ShownName(name);
+    InputFile file;
+    if (!OpenInput(name, shown.c_str(), inPlace, file)) return kFailed;
     HeapHandle heap = PlatformCreateHeap();
     if (!heap) {
-        std::fclose(in);
-        std::fprintf(stderr, "%s: not enough memory to read '%s'\n", kProgram, name);
+        std::fclose(file.Stream);
+        std::fprintf(stderr, "%s: not enough memory to read '%s'\n", kProgram, shown.c_str());
         return kFailed;
     }
     uint64_t length = 0;
-    char* text = ReadInput(heap, in, name, length);
-    std::fclose(in);
-    Outcome outcome = text ? ConvertRead(heap, text, length, how, name) : kFailed;
+    char* text = ReadInput(heap, file.Stream, shown.c_str(), length);
+    std::fclose(file.Stream);
+    Outcome outcome = text ? ConvertRead(heap, text, length, how, shown.c_str()) : kFailed;
     if (outcome == kDone) {
-        const bool written = inPlace ? WriteBack(name, path, text, info) : WriteToStdout(text);
+        const bool written = inPlace ? WriteBack(file, shown.c_str(), text) : WriteToStdout(text);
         if (!written) outcome = kFailed;
     }
     PlatformDestroyHeap(heap);
@@ -401,107 +250,170 @@ Outcome ConvertStdin(const Conversion& how) {
     return outcome;
 }
 
+// The tool's file of `extension` beside this program: the folder of this
+// program and the tool's name, Quorvale.exe, as the tool names its files.
+std::string DefaultToolFile(const char* extension) {
+    const std::string program = ProgramPath();
+    const auto n = static_cast<uint32_t>(program.size());
+    uint32_t folder = 0;   // behind the last separator
+    for (uint32_t i = 0; i < n; i += i + 1 < n && IsDoubleBytePair(program.c_str() + i) ? 2 : 1) {
+#ifdef _WIN32
+        if (program[i] == '\\' || program[i] == '/' || program[i] == ':') folder = i + 1;
+#else
+        if (program[i] == '/') folder = i + 1;
+#endif
+    }
+    // No folder (the path could not be had): no file, rather than one in
+    // the current folder.
+    if (folder == 0) return std::string();
+    const std::string tool = program.substr(0, folder) + "Quorvale.exe";
+    char path[kPathBufferSize];
+    ToolFilePathOf(tool.c_str(), extension, path);
+    return path;
+}
+
+// A file the engine opens, named by its option.
+struct EngineFile {
+    const char* Option;
+    bool Given;
+    std::string Name;   // as EngineName gives it
+};
+
+bool Is(const PathChar* arg, const char* text) {
+    for (; *text; ++arg, ++text)
+        if (*arg != static_cast<PathChar>(*text)) return false;
+    return *arg == 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
 #ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+#else
+int main(int argc, char** argv) {
 #endif
-    const char* keywords = nullptr;
-    const char* abbreviations = nullptr;
-    const char* hostIni = nullptr;
+    EngineFile keywords{"--keywords", false, {}};
+    EngineFile abbreviations{"--abbreviations", false, {}};
+    EngineFile hostIni{"--host-ini", false, {}};
+    EngineFile* const engineFiles[] = {&keywords, &abbreviations, &hostIni};
     bool inPlace = false;
-    std::vector<const char*> files;   // null: stdin
-    std::string line = kProgram;
+    std::vector<const PathChar*> files;   // null: stdin
+    std::vector<SwitchArgument> switches;
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-") {
+        const PathChar* arg = argv[i];
+        if (Is(arg, "-")) {
             files.push_back(nullptr);
             continue;
         }
-        if (onlyFiles || arg.empty() || (arg[0] != '/' && arg[0] != '-')) {
-            files.push_back(argv[i]);
+        if (onlyFiles || (arg[0] != '/' && arg[0] != '-') || (arg[0] == '/' && PathExists(arg))) {
+            files.push_back(arg);
             continue;
         }
-        if (arg == "--") {
+        if (Is(arg, "--")) {
             onlyFiles = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
+        if (Is(arg, "--help") || Is(arg, "-h")) {
             PrintUsage(stdout);
             return 0;
         }
-        if (arg == "--in-place") {
+        if (Is(arg, "--in-place")) {
             inPlace = true;
             continue;
         }
-        if (arg == "--keywords" || arg == "--host-ini" || arg == "--abbreviations") {
+        EngineFile* file = nullptr;
+        for (EngineFile* f : engineFiles)
+            if (Is(arg, f->Option)) file = f;
+        if (file) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a file\n", kProgram, argv[i]);
-                PrintUsage(stderr);
+                std::fprintf(stderr, "%s: %s needs a file\n", kProgram, file->Option);
+                return UsageError();
+            }
+            const PathChar* given = argv[++i];
+            file->Given = true;
+            if (!EngineName(given, file->Name)) {
+                std::fprintf(stderr,
+                             "%s: the file of %s '%s' has a name that the ANSI code page cannot "
+                             "spell, and the engine opens it by that; give it another name\n",
+                             kProgram, file->Option, ShownName(given).c_str());
                 return 2;
             }
-            (arg == "--keywords" ? keywords : arg == "--host-ini" ? hostIni : abbreviations) = argv[++i];
             continue;
         }
-        line += ' ';
-        line += arg;
+        switches.push_back(SwitchArgument{ShownName(arg), ArgList{}, {}, {}});
     }
 
     PlatformSetMessageSink(PrintMessage);
-    ArgList args{};
-    args.SplitLine(line.c_str());
+    // Each switch argument is split by the tool's rules on its own (a slash
+    // begins a new item: /M:S/IZ is /M:S and /IZ), and the parser takes the
+    // items of all of them in order, behind a program path.
+    Reports reports{&switches, {{0, nullptr}}};
+    std::vector<char*> items{const_cast<char*>(kProgram)};
+    for (size_t k = 0; k < switches.size(); ++k) {
+        SwitchArgument& argument = switches[k];
+        argument.Items.SplitLine((std::string(kProgram) + " " + argument.Text).c_str());
+        for (int32_t j = 1; j < argument.Items.Count; ++j) {
+            items.push_back(argument.Items.Items[j]);
+            reports.Origin.emplace_back(k, argument.Items.Items[j]);
+        }
+    }
+    items.push_back(nullptr);
+    ArgList args{static_cast<int32_t>(items.size() - 1), items.data(), nullptr, nullptr};
     ConvertEngine engine{};
     Conversion how{};
     how.Engine = &engine;
-    BadSwitches bad{&args, -1};
-    const int32_t reports = ParseSwitches(args, how.Options, PrintBadSwitch, &bad);
-    args.Free();
-    if (reports != 0) {
-        PrintUsage(stderr);
-        return 2;
-    }
+    const int32_t reported = ParseSwitches(args, how.Options, NoteBadSwitch, &reports);
+    for (const SwitchArgument& argument : switches)
+        if (!argument.Letters.empty() || !argument.Wholes.empty()) PrintBadArgument(argument);
+    for (SwitchArgument& argument : switches) argument.Items.Free();
+    if (reported != 0) return UsageError();
     how.Options.ShowDialog = 0;   // there is no dialog
     if (files.empty()) files.push_back(nullptr);
     if (inPlace) {
-        for (const char* file : files) {
+        for (const PathChar* file : files) {
             if (file) continue;
             std::fprintf(stderr, "%s: --in-place needs files, not stdin\n", kProgram);
-            PrintUsage(stderr);
-            return 2;
+            return UsageError();
         }
+        PrepareWriteBack();
     }
 
     std::string iniPath;
-    if (hostIni) {
-        if (const char* problem = FileProblem(hostIni, true)) {
-            std::fprintf(stderr, "%s: the host ini file '%s' %s\n", kProgram, hostIni, problem);
-            return 2;
-        }
-        iniPath = hostIni;
-#ifdef _WIN32
-        // The profile functions look for a relative name in the Windows folder.
-        char full[kPathBufferSize];
-        if (_fullpath(full, hostIni, sizeof full)) iniPath = full;
-#endif
-        engine.IniPath = iniPath.c_str();
-    }
-    if (keywords) {
-        if (const char* problem = FileProblem(keywords, false)) {
-            std::fprintf(stderr, "%s: the keyword file '%s' %s\n", kProgram, keywords, problem);
-            return 2;
-        }
-        engine.KeywordPath = keywords;
-    }
-    if (abbreviations) {
-        if (const char* problem = FileProblem(abbreviations, false)) {
-            std::fprintf(stderr, "%s: the abbreviation file '%s' %s\n", kProgram, abbreviations,
+    if (hostIni.Given) {
+        if (const char* problem = FileProblem(hostIni.Name.c_str(), true)) {
+            std::fprintf(stderr, "%s: the host ini file '%s' %s\n", kProgram, hostIni.Name.c_str(),
                          problem);
             return 2;
         }
-        engine.AbbreviationPath = abbreviations;
+        iniPath = hostIni.Name;
+#ifdef _WIN32
+        // The profile functions look for a relative name in the Windows folder.
+        char full[kPathBufferSize];
+        if (_fullpath(full, hostIni.Name.c_str(), sizeof full)) iniPath = full;
+#endif
+        engine.IniPath = iniPath.c_str();
+    }
+    // The keyword and abbreviation files: as given, else the tool's beside
+    // this program.
+    const struct {
+        EngineFile& File;
+        const char* Kind;
+        const char* Extension;
+        const char** Path;
+    } lists[] = {{keywords, "keyword", "kwd", &engine.KeywordPath},
+                 {abbreviations, "abbreviation", "abr", &engine.AbbreviationPath}};
+    for (const auto& list : lists) {
+        if (!list.File.Given) {
+            list.File.Name = DefaultToolFile(list.Extension);
+        } else if (const char* problem = FileProblem(list.File.Name.c_str(), false)) {
+            std::fprintf(stderr, "%s: the %s file '%s' %s\n", kProgram, list.Kind,
+                         list.File.Name.c_str(), problem);
+            return 2;
+        }
+        *list.Path = list.File.Name.c_str();
     }
 
     // stdin alone keeps its usage error for a NUL byte; among files, every
@@ -512,7 +424,7 @@ int main(int argc, char** argv) {
         return outcome == kDone ? 0 : outcome == kUsage ? 2 : 1;
     }
     bool failed = false;
-    for (const char* file : files) {
+    for (const PathChar* file : files) {
         const Outcome outcome = file ? ConvertFile(file, how, inPlace) : ConvertStdin(how);
         if (outcome != kDone) failed = true;
     }

@@ -9,6 +9,7 @@
 #include "convert/CharClass.h"
 #include "convert/Keywords.h"
 #include "platform/Platform.h"
+#include "platform/ToolFile.h"
 
 namespace {
 
@@ -124,11 +125,7 @@ void AbbreviationList::Load(const char* listPath) {
         std::strncpy(path, listPath, sizeof path - 1);
         path[sizeof path - 1] = '\0';
     } else {
-        // The keyword file's name with "abr" for its last three letters
-        // ("kwd", which KeywordFilePath always ends with).
-        KeywordFilePath(path);
-        const size_t n = std::strlen(path);
-        if (n >= 3) std::memcpy(path + n - 3, "abr", 3);
+        ToolFilePath("abr", path);
     }
     const ListFile file = ReadListFile(path);
     if (file.OutOfMemory) {

@@ -11,6 +11,7 @@
 #include "convert/SentenceRules.h"
 #include "convert/WordIndex.h"
 #include "platform/Platform.h"
+#include "platform/ToolFile.h"
 
 uint32_t CountChars(const char* s) {
     uint32_t n = 0;
@@ -70,12 +71,7 @@ static char* ReadWholeFile(const char* path, bool* noMemory, uint32_t* bytes) {
     return text;
 }
 
-void KeywordFilePath(char* out) {
-    uint32_t n = PlatformExecutablePath(out, kPathBufferSize);
-    uint32_t at = LastThreeCharsStart(out, n);
-    if (at + 4 > kPathBufferSize) at = kPathBufferSize - 4;
-    std::memcpy(out + at, "kwd", 4);
-}
+void KeywordFilePath(char* out) { ToolFilePath("kwd", out); }
 
 // Cuts a text of `bytes` bytes read by ReadWholeFile into lines in place
 // (every CR and LF becomes a NUL) and gives a new process-heap array of its

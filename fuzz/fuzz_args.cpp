@@ -19,9 +19,12 @@ struct Seen {
     int32_t Last;
 };
 
-void CheckReport(void* context, int32_t index) {
+void CheckReport(void* context, int32_t index, int32_t at) {
     auto& seen = *static_cast<Seen*>(context);
     if (index < 1 || index >= seen.Args->Count || index < seen.Last) std::abort();
+    // A byte's report names a byte of the argument behind its slash.
+    if (at < -1 || at == 0 || (at > 0 && at >= static_cast<int32_t>(std::strlen(seen.Args->Items[index]))))
+        std::abort();
     seen.Last = index;
     ++seen.Count;
 }

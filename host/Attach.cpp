@@ -68,6 +68,7 @@ void HostLink::Attach() {
     ResolveIniPath();
     ResolveVersion();
     EditorPane = FindEditor(host);
+    UseWindowPort();
     Attaching = 0;
 }
 

@@ -1,11 +1,13 @@
 // The link to the host editor for one invocation. The record itself is plain
 // and portable (the driver hands its heap and ini path to the engine and its
-// window to the tool's boxes and windows); its operations talk to the host's
-// windows and exist in the Win32 build only.
+// window to the tool's boxes and windows). Finding the host and its paths
+// talk to its windows and exist in the Win32 build only; the text exchange
+// (Exchange.cpp) is portable and reaches the host through Port alone.
 #pragma once
 
 #include <cstdint>
 
+#include "host/PanePort.h"
 #include "platform/Platform.h"
 
 // What became of a write-back: taken whole; taken in part and undone, so
@@ -24,6 +26,11 @@ struct HostLink {
                                 // history and could not take the change back
     uint8_t Unanswered;         // 1 once the host left a message unanswered: nothing more is
                                 // sent, and HostWindow is null so that no box waits for it
+    uint8_t Contradicted;       // 1 once the host answered what it cannot mean beside what it
+                                // said before (an answer left unwritten, a text shorter than
+                                // measured, "selected" over an empty selection): no read
+                                // succeeds after it
+    PanePort Port;              // how messages reach the host (Attach sets the Win32 one)
     // What the last read gave, for the checks before and after the write: a
     // copy of the text (NUL-terminated, in Heap), its length, whether it was
     // the selection, and the selection it was (start, length) in the pane.
@@ -58,17 +65,26 @@ struct HostLink {
     // -1: nothing selected; 0 or 1: text selected; -99999: the host's answer
     // was out of range.
     int QuerySelectionState();
+    // The text to convert: the selection when QuerySelectionState says one
+    // (`selection` 1), else the whole text; null as for the reads below, and
+    // also when the host says text is selected while its pane's selection is
+    // empty, or its selection state after the read is not what it was.
+    char* ReadSource(uint8_t& selection);
     // One exchange of text through the host's shared-memory section. For a
     // read (`write` false) `text` receives a new string in Heap; for a write
     // it holds the text to hand over. False when the exchange did not go
     // through (not offered by this host, refused, no section, no memory);
     // then nothing has changed in the host.
-    bool MapExchange(bool write, char*& text, bool selectionOnly);
+    // `measured`, when given, receives the length a read measured for the
+    // section, or kNotMeasured.
+    bool MapExchange(bool write, char*& text, bool selectionOnly, uint32_t* measured = nullptr);
+    static constexpr uint32_t kNotMeasured = ~0u;
     // The pane's whole text or its selection as a new string in Heap; null
     // when no memory could be had, the host stopped answering, or the pane did
     // not give exactly the text it holds (it stopped before the end, held more
     // than it measured, did not delete a piece of a read in pieces, or its
-    // selection moved during the read). The pane's text is then as it was,
+    // selection moved during the read), or its answers contradict what it
+    // said before (Contradicted). The pane's text is then as it was,
     // unless PaneChanged is 1. A text read is kept (SourceCopy) for the write.
     char* ReadWholeText();
     char* ReadSelectedText();
@@ -101,15 +117,18 @@ struct HostLink {
     // `count` undo steps for this tool's own edits, then the selection from
     // selStart, selLength long; true when the pane's length is `length` again.
     bool UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uint32_t selLength);
-    // One message to a window of the host with the time limit; 0 without an
-    // answer, and nothing at all once the host has left one unanswered.
-    intptr_t Send(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
+    // One message to the host with the time limit; 0 without an answer, and
+    // nothing at all once the host has left one unanswered.
+    intptr_t Send(PaneMessage message, uintptr_t wParam, intptr_t lParam);
     // An empty selection at byte `position`.
     void SetCaret(uint32_t position);
 
     // Pane queries, all sent to EditorPane. Lengths the host reports below 0
     // count as 0; a selection end before its start as an empty selection.
-    uint32_t PaneSelectionStart();
-    uint32_t PaneSelectionLength();
+    // PaneSelection is false (and sets Contradicted) when the pane left
+    // either position unwritten.
+    bool PaneSelection(uint32_t& start, uint32_t& length);
     uint32_t PaneTextLength();
+    // Puts the Win32 port into Port (TextExchange.cpp).
+    void UseWindowPort();
 };

@@ -148,13 +148,15 @@ int FileExists(const char* path) {
 
 char* HostLink::ReadChildText(const char* className) {
     HWND child = FindWindowExA(static_cast<HWND>(HostWindow), nullptr, className, nullptr);
-    uint32_t length = child ? WindowTextLength(child) : 0;
+    uint32_t length = child ? WindowTextLength(child, kAnswerLimitMs) : 0;
     if (length >= 0x7FFFFFFFu) return nullptr;
     uint32_t size = length + 1;
     auto* text = static_cast<char*>(PlatformAlloc(Heap, size));
     if (!text) return nullptr;
     LRESULT copied = 0;
-    if (child) SendWithLimit(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text), &copied);
+    if (child)
+        SendWithLimit(child, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text), kAnswerLimitMs,
+                      &copied);
     text[size - 1] = '\0';
     return text;
 }

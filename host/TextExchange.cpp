@@ -1,442 +1,86 @@
-// Moving text between the tool and the host's editor pane: through the
-// host's shared-memory section when the host offers it, else by edit-control
-// messages in pieces.
+// The Win32 port of the text exchange (PanePort.h): the exchange's messages
+// as window messages to the host's editor pane and main window, each with
+// the time limit, and the exchange section as a named file mapping.
 #include <windows.h>
-
-#include <cstring>
 
 #include "host/HostContract.h"
 #include "host/HostLink.h"
 #include "host/Win32Helpers.h"
-#include "platform/ShiftJis.h"
 
 namespace {
 
-// The most bytes asked for by one WM_GETTEXT, its NUL not counted.
-constexpr uint32_t kPieceLimit = 32760;
-// The section holds the text, its NUL and room to spare.
-constexpr uint32_t kSectionSlack = 257;
-// Texts and sections stay below 2 GB: every size below fits in 32 bits.
-constexpr uint32_t kLargestText = 0x7FFFFFFFu - kSectionSlack;
+struct MessageRoute {
+    UINT Number;
+    bool ToMainWindow;
+};
 
-uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
-
-// One WM_GETTEXT of at most `size` bytes (NUL included) into `out`. The
-// pane's count is believed only within what was asked for.
-uint32_t GetTextPiece(HostLink& link, char* out, uint32_t size) {
-    intptr_t got = link.Send(link.EditorPane, WM_GETTEXT, size, reinterpret_cast<LPARAM>(out));
-    if (got <= 0) return 0;
-    return Min(static_cast<uint32_t>(got), size - 1);
-}
-
-// The end of the last whole character of `text` (n bytes) that ends at or
-// before `limit`, walking from `from`, a character start. A lead byte
-// without its trail byte counts as a character of its own.
-uint32_t CharEnd(const char* text, uint32_t n, uint32_t from, uint32_t limit) {
-    uint32_t at = from;
-    while (at < limit) {
-        uint32_t next = at + (at + 1 < n && IsDoubleBytePair(text + at) ? 2 : 1);
-        if (next > limit) break;
-        at = next;
+MessageRoute RouteOf(PaneMessage message) {
+    switch (message) {
+    case kPaneGetTextLength: return {WM_GETTEXTLENGTH, false};
+    case kPaneGetText: return {WM_GETTEXT, false};
+    case kPaneGetSel: return {EM_GETSEL, false};
+    case kPaneSetSel: return {EM_SETSEL, false};
+    case kPaneClear: return {WM_CLEAR, false};
+    case kPaneReplaceSel: return {EM_REPLACESEL, false};
+    case kPaneUndo: return {EM_UNDO, false};
+    case kHostGetSelState: return {HostContract::HM_GETSELSTATE, true};
+    case kHostGetTextMap: return {HostContract::HM_GETTEXTMAP, true};
+    case kHostSetTextMap: return {HostContract::HM_SETTEXTMAP, true};
     }
-    return at;
+    return {0, false};
 }
 
-uint32_t TextLength(const char* text) {
-    size_t n = std::strlen(text);
-    return n > kLargestText ? kLargestText + 1 : static_cast<uint32_t>(n);
+bool SendToHost(void* context, PaneMessage message, uintptr_t wParam, intptr_t lParam,
+                uint32_t limitMs, intptr_t* answer) {
+    auto* link = static_cast<HostLink*>(context);
+    *answer = 0;
+    if (message == kPaneGetTextLength) {
+        bool answered = false;
+        *answer = static_cast<intptr_t>(WindowTextLength(link->EditorPane, limitMs, &answered));
+        return answered;
+    }
+    MessageRoute route = RouteOf(message);
+    HWND window = static_cast<HWND>(route.ToMainWindow ? link->HostWindow : link->EditorPane);
+    LRESULT result = 0;
+    bool answered = SendWithLimit(window, route.Number, wParam, lParam, limitMs, &result);
+    *answer = result;
+    return answered;
+}
+
+// The section of the exchange under way: one at a time.
+struct OpenSection {
+    HANDLE Mapping;
+    void* Base;
+};
+OpenSection g_Section;
+
+char* BeginSection(void* context, uint32_t size) {
+    auto* link = static_cast<HostLink*>(context);
+    char name[HostContract::kMapNameSize];
+    HostContract::FormatMapName(name, link->HostWindow);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+    if (!mapping) return nullptr;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    void* base = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+    if (!base) {
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    g_Section = {mapping, base};
+    return static_cast<char*>(base);
+}
+
+void EndSection(void*) {
+    if (g_Section.Base) UnmapViewOfFile(g_Section.Base);
+    if (g_Section.Mapping) CloseHandle(g_Section.Mapping);
+    g_Section = {nullptr, nullptr};
 }
 
 }  // namespace
 
-intptr_t HostLink::Send(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (Unanswered) return 0;
-    LRESULT result = 0;
-    if (SendWithLimit(static_cast<HWND>(window), message, wParam, lParam, &result)) return result;
-    // A host that does not answer is given up; the tool's box must not be
-    // owned by it either, since showing the box waits for the owner.
-    Unanswered = 1;
-    HostWindow = nullptr;
-    return 0;
-}
-
-uint32_t HostLink::PaneSelectionStart() {
-    DWORD start = 0;
-    Send(EditorPane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    return start;
-}
-
-uint32_t HostLink::PaneSelectionLength() {
-    DWORD start = 0;
-    DWORD end = 0;
-    Send(EditorPane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return end > start ? end - start : 0;
-}
-
-uint32_t HostLink::PaneTextLength() {
-    if (Unanswered) return 0;
-    bool answered = true;
-    uint32_t length = WindowTextLength(EditorPane, &answered);
-    if (!answered) {
-        Unanswered = 1;
-        HostWindow = nullptr;
-    }
-    return length;
-}
-
-int HostLink::QuerySelectionState() {
-    if (HostVersion < HostContract::kVersionSelState) return PaneSelectionLength() != 0 ? 0 : -1;
-    intptr_t answer = Send(HostWindow, HostContract::HM_GETSELSTATE, 0, 0);
-    if (answer >= -1 && answer <= 1) return static_cast<int>(answer);
-    return -99999;
-}
-
-// The section is created for this one exchange. When a section of that name
-// exists already, some other process made it: its contents are not the
-// host's answer and its size may be smaller than ours, so it is left alone
-// and the exchange declined.
-bool HostLink::MapExchange(bool write, char*& text, bool selectionOnly) {
-    if (!write) text = nullptr;
-    if (Attaching || Unanswered || HostVersion < HostContract::kVersionTextMap) return false;
-    if (write && !text) return false;
-
-    uint32_t n = write ? TextLength(text)
-                       : (selectionOnly ? PaneSelectionLength() : PaneTextLength());
-    if (n > kLargestText) return false;
-
-    char name[HostContract::kMapNameSize];
-    HostContract::FormatMapName(name, HostWindow);
-    SetLastError(ERROR_SUCCESS);
-    ScopedHandle section(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                            n + kSectionSlack, name));
-    if (!section.Valid() || GetLastError() == ERROR_ALREADY_EXISTS) return false;
-
-    if (write) {
-        ScopedView view(MapViewOfFile(section.Value, FILE_MAP_WRITE, 0, 0, 0));
-        if (!view.Base) return false;
-        std::memcpy(view.Base, text, n + 1);
-    }
-
-    intptr_t answer = Send(HostWindow, write ? HostContract::HM_SETTEXTMAP : HostContract::HM_GETTEXTMAP,
-                          selectionOnly ? 1 : 0, write ? static_cast<LPARAM>(n) : 0);
-    if (answer == 0) return false;
-    if (write) return true;
-
-    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, n + 1));
-    if (!buffer) return false;
-    ScopedView view(MapViewOfFile(section.Value, FILE_MAP_READ, 0, 0, 0));
-    if (!view.Base) {
-        PlatformFree(Heap, buffer);
-        return false;
-    }
-    // A NUL within the n bytes means the host wrote less than it measured,
-    // or a text that holds a NUL. Either way these bytes would stand for the
-    // whole text or selection and the write-back would cut the rest, so the
-    // exchange is declined and the pane's own route decides.
-    // The same when byte n is not the NUL: the host wrote more than the
-    // tool measured (its text grew, or its length answer was low), and these
-    // n bytes are only the start of its text.
-    std::memcpy(buffer, view.Base, n);
-    if (std::memchr(buffer, 0, n) || static_cast<const char*>(view.Base)[n] != '\0') {
-        PlatformFree(Heap, buffer);
-        return false;
-    }
-    text = buffer;
-    return true;
-}
-
-
-// Sends `count` EM_UNDO, for the edits this tool made, the last first; then
-// puts back the selection noted before them. True when the pane's length is
-// `length` again, the length it had before the edits.
-bool HostLink::UndoEdits(uint32_t count, uint32_t length, uint32_t selStart, uint32_t selLength) {
-    for (uint32_t i = 0; i < count; ++i) Send(EditorPane, EM_UNDO, 0, 0);
-    bool restored = !Unanswered && PaneTextLength() == length;
-    Send(EditorPane, EM_SETSEL, selStart, static_cast<LPARAM>(selStart + selLength));
-    if (!restored) PaneChanged = 1;
-    return restored;
-}
-
-// Reads in pieces when the pane gives less per request than it holds: the
-// piece just read is deleted so that the rest moves to the front, and every
-// deletion is undone afterwards, which leaves the host's text as it was.
-//
-// The text read must be all the pane holds, whatever its length answer said:
-// the request that should reach the end asks for one byte more, so a pane
-// that holds more than it measured shows it (a full piece that ends exactly
-// at the measured end is deleted as well and followed by one more request).
-// The platform drops a lead byte that ends a piece without its trail byte,
-// so a piece may come one byte short: each request asks for as much as the
-// largest piece so far, so that a short piece never shrinks the next one.
-// Each deletion is checked by the length it took off; one that took off
-// nothing is not undone, since undoing it would undo an edit of the user's.
-// Null when no memory could be had, the host stopped answering, or the pane
-// kept part of its text back, held more than it measured, or did not delete
-// a piece; PaneChanged tells when the deletions could not be undone either.
-// The first request asks for at most `firstRequest` bytes: kPieceLimit for
-// the text to convert; the checks of a write ask for the whole text at once,
-// which a pane that gives it so answers in one message.
-char* HostLink::FetchWholeText(uint32_t firstRequest) {
-    char* text = nullptr;
-    if (MapExchange(false, text, false)) return text;
-    if (Unanswered) return nullptr;
-
-    uint32_t start = PaneSelectionStart();
-    uint32_t length = PaneSelectionLength();
-    uint32_t measured = PaneTextLength();
-    uint32_t total = Min(measured, kLargestText);
-    // Room for the one byte past the measured end and the NUL.
-    auto* buffer = static_cast<char*>(PlatformAlloc(Heap, total + 2));
-    if (!buffer) return nullptr;
-
-    uint32_t asked = Min(total + 1, firstRequest);
-    uint32_t got = GetTextPiece(*this, buffer, asked + 1);
-    uint32_t piece = got;   // the largest piece the pane gave
-    uint32_t pos = got;
-    uint32_t paneLength = measured;
-    uint32_t deletions = 0;
-    bool deletionFailed = false;
-    while (got > 0 && pos <= total && (pos < total || got == asked)) {
-        Send(EditorPane, EM_SETSEL, 0, static_cast<LPARAM>(got));
-        Send(EditorPane, WM_CLEAR, 0, 0);
-        uint32_t now = PaneTextLength();
-        if (now != paneLength) ++deletions;   // it changed the text: it is undone below
-        if (now + got != paneLength) {
-            deletionFailed = true;
-            break;
-        }
-        paneLength = now;
-        asked = Min(Min(piece, kPieceLimit), total - pos + 1);
-        got = GetTextPiece(*this, buffer + pos, asked + 1);
-        if (got > piece) piece = got;
-        pos += got;
-    }
-    buffer[pos] = '\0';
-    // The pane stopped giving text while it still holds some, gave more than
-    // it measured, or its text holds a NUL: what was read is not its text
-    // (the conversion and the write-back end at the first NUL), and writing
-    // it back would delete the unread rest. A pane that measured more than
-    // it holds has nothing left at this point and is read as it is.
-    bool incomplete = deletionFailed || pos > total || (pos < total && PaneTextLength() > 0) ||
-                      std::memchr(buffer, 0, pos) || Unanswered;
-
-    if (deletions > 0 && !UndoEdits(deletions, measured, start, length)) {
-        // The pane kept the deletions (PaneChanged says so, and stays set:
-        // the deletions stay in its undo history). When the whole text is in
-        // hand it is put back as a whole; else it is lost to this tool.
-        uint32_t edits = 0;
-        uint32_t left = PaneTextLength();
-        Send(EditorPane, EM_SETSEL, 0, -1);
-        if (incomplete || Unanswered ||
-            PutText(buffer, pos, false, 0, left, 0, edits) != pos || PaneTextLength() != pos) {
-            PlatformFree(Heap, buffer);
-            return nullptr;
-        }
-        Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + length));
-    }
-    if (incomplete || Unanswered) {
-        PlatformFree(Heap, buffer);
-        return nullptr;
-    }
-    return buffer;
-}
-
-// The selection, through the section or cut out of the whole text at the
-// pane's offsets; `start` and `length` receive the selection it is. Null
-// when the selection moved while it was read (the text would then go back
-// somewhere else than it came from) or the whole text does not reach the
-// selection's end.
-char* HostLink::FetchSelectedText(uint32_t& start, uint32_t& length, uint32_t firstRequest) {
-    start = PaneSelectionStart();
-    length = PaneSelectionLength();
-    char* text = nullptr;
-    if (!MapExchange(false, text, true)) {
-        if (Unanswered) return nullptr;
-        start = PaneSelectionStart();
-        length = PaneSelectionLength();
-        char* whole = FetchWholeText(firstRequest);
-        if (!whole) return nullptr;
-        // A whole text that ends before the selection does cannot give the
-        // selection: taking what there is would write a shorter text in place
-        // of the whole selection and lose its unread end, so the read fails.
-        uint32_t have = TextLength(whole);
-        if (start > have || length > have - start) return nullptr;
-        std::memmove(whole, whole + start, length);
-        whole[length] = '\0';
-        void* shrunk = PlatformReAlloc(Heap, whole, length + 1);
-        text = shrunk ? static_cast<char*>(shrunk) : whole;
-    }
-    if (TextLength(text) != length || PaneSelectionStart() != start ||
-        PaneSelectionLength() != length || Unanswered)
-        return nullptr;
-    return text;
-}
-
-// A copy of what was read, kept for the checks of the write.
-bool HostLink::KeepSource(const char* text, bool selection, uint32_t start, uint32_t length) {
-    uint32_t n = TextLength(text);
-    auto* copy = static_cast<char*>(PlatformAlloc(Heap, n + 1));
-    if (!copy) return false;
-    std::memcpy(copy, text, n + 1);
-    SourceCopy = copy;
-    SourceLength = n;
-    SourceIsSelection = selection ? 1 : 0;
-    SourceStart = start;
-    SourceSelLength = length;
-    SourcePaneLength = PaneTextLength();
-    return !Unanswered;
-}
-
-char* HostLink::ReadWholeText() {
-    char* text = FetchWholeText(kPieceLimit);
-    return text && KeepSource(text, false, 0, 0) ? text : nullptr;
-}
-
-char* HostLink::ReadSelectedText() {
-    uint32_t start = 0;
-    uint32_t length = 0;
-    char* text = FetchSelectedText(start, length, kPieceLimit);
-    return text && KeepSource(text, true, start, length) ? text : nullptr;
-}
-
-// True when the pane holds the n bytes of `text` as its whole text, or
-// (selection) from `start` on, read back through the same route as a read.
-// With `selection` the pane's selection is left on those bytes.
-bool HostLink::PaneHolds(const char* text, uint32_t n, bool selection, uint32_t start) {
-    char* now = nullptr;
-    bool same = false;
-    if (selection) {
-        Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + n));
-        uint32_t at = 0;
-        uint32_t length = 0;
-        now = FetchSelectedText(at, length, kLargestText);
-        same = now && at == start && length == n;
-    } else {
-        now = FetchWholeText(kLargestText);
-        same = now && TextLength(now) == n;
-    }
-    same = same && std::memcmp(now, text, n) == 0 && !Unanswered;
-    if (now) PlatformFree(Heap, now);
-    return same;
-}
-
-// The pane still holds what the last read gave, where it gave it. Its
-// selection and length are asked every time; after the preview, while which
-// the user may have edited the text, the text itself is read again.
-bool HostLink::PaneHoldsSource() {
-    if (!SourceCopy || PaneTextLength() != SourcePaneLength) return false;
-    if (SourceIsSelection &&
-        (PaneSelectionStart() != SourceStart || PaneSelectionLength() != SourceSelLength))
-        return false;
-    if (!SourceShown) return !Unanswered;
-    if (!SourceIsSelection) return PaneHolds(SourceCopy, SourceLength, false, 0);
-    return PaneHolds(SourceCopy, SourceLength, true, SourceStart);
-}
-
-WriteResult HostLink::ReplaceWholeText(const char* text) { return Replace(text, false); }
-
-WriteResult HostLink::ReplaceSelectedText(const char* text) { return Replace(text, true); }
-
-// A write is done only when the pane holds exactly what it should: the
-// host's answer (on the section route) or the pane's length (in pieces) says
-// that it took a text, not that it took this one where it was meant, so the
-// pane is read back. A write not taken as meant is undone, one undo per edit
-// it made, unless the pane's text is as it was already (the host took
-// nothing); then the text read back tells whether the host's text is back.
-WriteResult HostLink::Replace(const char* text, bool selection) {
-    if (!SourceCopy || SourceIsSelection != (selection ? 1 : 0) || !PaneHoldsSource())
-        return PaneChanged ? kWriteNotUndone : kWriteUndone;   // nothing written
-
-    uint32_t n = TextLength(text);
-    uint32_t start = selection ? SourceStart : PaneSelectionStart();
-    uint32_t length = selection ? SourceSelLength : PaneSelectionLength();
-    uint32_t before = PaneTextLength();
-    uint32_t selected = selection ? SourceSelLength : before;
-    uint32_t rest = before > selected ? before - selected : 0;   // bytes outside what is replaced
-    uint32_t at = selection ? SourceStart : 0;
-
-    uint32_t edits = 0;
-    uint32_t taken = PutText(text, n, selection, at, selected, rest, edits);
-    if (!Unanswered && taken == n && PaneTextLength() == rest + n && PaneHolds(text, n, selection, at)) {
-        if (selection) Send(EditorPane, EM_SETSEL, at, static_cast<LPARAM>(at + n));
-        if (!Unanswered) return kWriteDone;
-    }
-    if (Unanswered) {
-        // The host may have taken the text, or part of it, before it stopped
-        // answering: its text is unknown.
-        PaneChanged = 1;
-        return kWriteNotUndone;
-    }
-    bool restored = PaneTextLength() == before && PaneHolds(SourceCopy, SourceLength, selection, at);
-    if (!restored && edits > 0) {
-        UndoEdits(edits, before, start, length);
-        restored = PaneTextLength() == before && PaneHolds(SourceCopy, SourceLength, selection, at);
-    }
-    Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + length));
-    if (!restored || Unanswered) PaneChanged = 1;
-    return PaneChanged ? kWriteNotUndone : kWriteUndone;
-}
-
-// The n bytes of `text` in place of the whole text or of the selection of
-// `selected` bytes from `start` (`rest` bytes outside it): through the
-// section when the host takes it there, else in pieces. Gives the bytes the
-// pane took; `edits` receives the edits made, the undo steps that take them
-// back.
-uint32_t HostLink::PutText(const char* text, uint32_t n, bool selection, uint32_t start,
-                           uint32_t selected, uint32_t rest, uint32_t& edits) {
-    edits = 0;
-    char* slot = const_cast<char*>(text);
-    if (MapExchange(true, slot, selection)) {
-        edits = 1;
-        uint32_t now = PaneTextLength();
-        return now > rest ? now - rest : 0;
-    }
-    if (Unanswered) return 0;
-    if (selection)
-        Send(EditorPane, EM_SETSEL, start, static_cast<LPARAM>(start + selected));
-    else
-        Send(EditorPane, EM_SETSEL, 0, -1);
-    return ReplaceInPieces(text, n, start, selected, rest, edits);
-}
-
-// The first EM_REPLACESEL offers the whole text; a pane that takes less
-// shows how much it takes per message. The rest goes in pieces of whole
-// characters no longer than that, each from a copy that ends with a NUL: a
-// piece may never begin with a trail byte, since the platform carries the
-// text of these messages as characters and would turn a lone byte into
-// another character. When a piece the pane took ends inside a character,
-// that character's first byte is replaced again by the next piece.
-uint32_t HostLink::ReplaceInPieces(const char* text, uint32_t n, uint32_t start, uint32_t selected,
-                                   uint32_t rest, uint32_t& edits) {
-    Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
-    uint32_t now = PaneTextLength();
-    uint32_t taken = now > rest ? now - rest : 0;
-    edits = selected > 0 || taken > 0 ? 1 : 0;
-    uint32_t capacity = taken;   // the most bytes the pane took from one message
-    uint32_t mark = 0;           // a character start at or before `taken`
-    char* piece = nullptr;
-    while (taken < n && capacity > 0 && !Unanswered) {
-        mark = CharEnd(text, n, mark, taken);
-        uint32_t end = CharEnd(text, n, mark, Min(n, mark + capacity));
-        if (end <= taken) break;   // not one whole character more fits
-        if (!piece) piece = static_cast<char*>(PlatformAlloc(Heap, capacity + 1));
-        if (!piece) break;
-        std::memcpy(piece, text + mark, end - mark);
-        piece[end - mark] = '\0';
-        Send(EditorPane, EM_SETSEL, start + mark, static_cast<LPARAM>(start + taken));
-        Send(EditorPane, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(piece));
-        now = PaneTextLength();
-        uint32_t got = now > rest + mark ? now - rest - mark : 0;
-        if (got > 0 || taken > mark) ++edits;
-        if (got < end - mark) capacity = got;
-        bool progressed = mark + got > taken;
-        taken = mark + got;
-        if (!progressed) break;
-    }
-    if (piece) PlatformFree(Heap, piece);
-    return taken;
-}
-
-void HostLink::SetCaret(uint32_t position) {
-    Send(EditorPane, EM_SETSEL, position, static_cast<LPARAM>(position));
-}
+void HostLink::UseWindowPort() { Port = PanePort{this, SendToHost, BeginSection, EndSection}; }

@@ -32,20 +32,15 @@ struct ScopedView {
     ScopedView& operator=(const ScopedView&) = delete;
 };
 
-// The longest the tool waits for the host to answer one message. An editor
-// answers an edit-control message or a section exchange of the largest text
-// it keeps well within this; one that takes longer has stopped answering.
-constexpr UINT kAnswerLimitMs = 5000;
-
-// One message sent to a window of the host, waiting at most kAnswerLimitMs
-// for the answer. False when no answer came; *result is then 0.
-inline bool SendWithLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                          bool unicode = false) {
+// One message sent to a window of the host, waiting at most `limitMs` for
+// the answer. False when no answer came; *result is then 0.
+inline bool SendWithLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT limitMs,
+                          LRESULT* result, bool unicode = false) {
     DWORD_PTR answer = 0;
     LRESULT sent = unicode ? SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
-                                                 kAnswerLimitMs, &answer)
+                                                 limitMs, &answer)
                            : SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
-                                                 kAnswerLimitMs, &answer);
+                                                 limitMs, &answer);
     *result = sent ? static_cast<LRESULT>(answer) : 0;
     return sent != 0;
 }
@@ -57,10 +52,10 @@ inline bool SendWithLimit(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // further WM_GETTEXT, which for an editor that moves its text in pieces is
 // the size of one piece, while a query through the other character set comes
 // back as the window's own answer.
-inline uint32_t WindowTextLength(void* window, bool* answered = nullptr) {
+inline uint32_t WindowTextLength(void* window, UINT limitMs, bool* answered = nullptr) {
     HWND hwnd = static_cast<HWND>(window);
     LRESULT length = 0;
-    bool ok = SendWithLimit(hwnd, WM_GETTEXTLENGTH, 0, 0, &length, !IsWindowUnicode(hwnd));
+    bool ok = SendWithLimit(hwnd, WM_GETTEXTLENGTH, 0, 0, limitMs, &length, !IsWindowUnicode(hwnd));
     if (answered) *answered = ok;
     return length > 0 ? static_cast<uint32_t>(length) : 0;
 }

@@ -61,7 +61,8 @@ uint32_t PlatformExecutablePath(char* out, uint32_t size);
 // ProfileStringA's rules: names without regard to ASCII case, blanks around
 // the value dropped, a value in one matching pair of quotes loses them, and
 // `fallback` when the file, section or key is missing. Lines end at CR, LF
-// or CR LF; of two sections of one name only the first counts. Writes at most
+// or CR LF; of two sections of one name only the first counts; a UTF-8
+// byte-order mark at the start is skipped. Writes at most
 // size - 1 bytes and a NUL; gives the bytes written. Of a file larger than
 // kLargestProfileFile only that much is read.
 constexpr uint32_t kLargestProfileFile = 1u << 20;

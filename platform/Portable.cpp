@@ -272,6 +272,9 @@ uint32_t PlatformProfileString(const char* section, const char* key, const char*
             std::fclose(file);
             if (text.size() > kLargestProfileFile) text.resize(kLargestProfileFile);
         }
+        // A UTF-8 byte-order mark is no part of the first line, as the
+        // profile functions read it.
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         bool inSection = false;
         bool sectionSeen = false;
         size_t pos = 0;

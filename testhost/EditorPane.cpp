@@ -113,6 +113,16 @@ uint32_t Room(uint32_t kept) {
     return kept < limit ? limit - kept : 0;
 }
 
+// The pane draws and measures at most this many bytes of a line: the rest
+// lies beyond the window's right edge. Without the cut, a text of one long
+// line (megabytes without a line break) made every message from outside
+// measure the whole line with GDI to place the caret, seconds per message.
+constexpr uint32_t kLongestDrawnLine = 4096;
+
+uint32_t DrawnEnd(uint32_t lineStart, uint32_t pos) {
+    return Min(pos, lineStart + kLongestDrawnLine);
+}
+
 uint32_t SelStart(const PaneState& s) { return Min(s.Anchor, s.Caret); }
 uint32_t SelEnd(const PaneState& s) { return Max(s.Anchor, s.Caret); }
 
@@ -171,7 +181,7 @@ void PlaceCaret(HWND pane, PaneState& s) {
     uint32_t start = LineStart(s.Text, s.Caret);
     HDC dc = GetDC(pane);
     HGDIOBJ old = SelectObject(dc, g_Font);
-    int x = 2 + TextWidth(dc, s.Text.data() + start, s.Caret - start);
+    int x = 2 + TextWidth(dc, s.Text.data() + start, DrawnEnd(start, s.Caret) - start);
     SelectObject(dc, old);
     ReleaseDC(pane, dc);
     int line = static_cast<int>(LineIndex(s.Text, s.Caret)) - static_cast<int>(s.TopLine);
@@ -195,9 +205,11 @@ void Paint(HWND pane, PaneState& s) {
     uint32_t pos = StartOfLine(s.Text, s.TopLine);
     for (int y = 0; y < rc.bottom && pos <= s.Text.size(); y += height) {
         uint32_t end = LineEnd(s.Text, pos);
+        uint32_t drawn = DrawnEnd(pos, end);
         int x = 2;
         // Three runs: before, inside and after the selection.
-        uint32_t cuts[4] = {pos, Min(Max(selStart, pos), end), Min(Max(selEnd, pos), end), end};
+        uint32_t cuts[4] = {pos, Min(Max(selStart, pos), drawn), Min(Max(selEnd, pos), drawn),
+                            drawn};
         for (int run = 0; run < 3; ++run) {
             uint32_t a = cuts[run], b = cuts[run + 1];
             if (b <= a) continue;
@@ -220,7 +232,7 @@ uint32_t HitTest(HWND pane, PaneState& s, int x, int y) {
     int height = LineHeight(pane);
     int row = y < 0 ? 0 : y / height;
     uint32_t pos = StartOfLine(s.Text, s.TopLine + static_cast<uint32_t>(row));
-    uint32_t end = LineEnd(s.Text, pos);
+    uint32_t end = DrawnEnd(pos, LineEnd(s.Text, pos));
     HDC dc = GetDC(pane);
     HGDIOBJ old = SelectObject(dc, g_Font);
     uint32_t p = pos;

@@ -9,7 +9,7 @@
 
 #include "platform/LookUpFunction.h"
 #include "platform/Platform.h"
-#include "platform/ShiftJis.h"
+#include "platform/ToolFile.h"
 #include "ui/SettingsDialog.h"
 #include "ui/Texts.h"
 #include "ui/WindowPlacement.h"
@@ -46,20 +46,9 @@ struct SettingsRun {
 // ended. Only one settings dialog exists at a time.
 SettingsRun* DialogRun = nullptr;
 
-// Fills ToolIniPath. A path that GetModuleFileNameA had to cut is refused
-// rather than turned into the name of some other file.
-void FormToolIniPath() {
-    ToolIniPath[0] = '\0';
-    DWORD length = GetModuleFileNameA(nullptr, ToolIniPath, sizeof ToolIniPath);
-    if (length < 3 || length >= sizeof ToolIniPath) {
-        ToolIniPath[0] = '\0';
-        return;
-    }
-    ToolIniPath[length] = '\0';
-    // Characters, as the keyword file's name is formed: "ini\0" fits in what
-    // the last three characters held.
-    std::memcpy(ToolIniPath + LastThreeCharsStart(ToolIniPath, length), "ini", 4);
-}
+// Fills ToolIniPath; a path that the executable's path cannot give whole is
+// refused (left empty) rather than turned into the name of some other file.
+void FormToolIniPath() { ToolFilePath("ini", ToolIniPath); }
 
 bool IsChecked(HWND dialog, int id) {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;

@@ -48,10 +48,11 @@ ROWS = {
     "section longer, selection": (
         dict(text=TEXT, select=(6, 5), host_args=["--long-map=3"]),
         0, [], TEXT[:6] + b"WORLDXXX" + TEXT[11:]),
-    # "Selected" over an empty selection, and the host's selection grew.
+    # "Selected" over an empty selection: the host's two answers disagree,
+    # and nothing is read (not even the section, which would grow it).
     "selected over empty selection, section longer": (
         dict(text=TEXT, select=(6, 0), host_args=["--selstate=1", "--long-map=3"]),
-        0, [], TEXT[:6] + b"XXX" + TEXT[6:]),
+        -1, [READ_FAILED], TEXT),
     # The pane's length answers are low: the text it holds cannot be read
     # whole, so nothing is written.
     "length low, section": (

@@ -35,6 +35,10 @@ def names(result, window=None):
 
 # The section exchanges of a verified write: read, write, read back.
 VERIFIED_MAPS = ["HM_GETTEXTMAP", "HM_SETTEXTMAP", "HM_GETTEXTMAP"]
+# The selection state, the read, the state asked again (a host that has
+# stopped working answers 0, "selected", to it), the write and the read-back.
+CHECKED_MAPS = ["HM_GETSELSTATE", "HM_GETTEXTMAP", "HM_GETSELSTATE", "HM_SETTEXTMAP",
+                "HM_GETTEXTMAP"]
 
 
 def private_messages(result):
@@ -125,9 +129,14 @@ class ToolEndToEnd(unittest.TestCase):
             "exe from process": dict(switches=["/M:L"], text=mixed, select=(4, 3),
                                      host_args=["--no-exe-name", "--no-ini-path"],
                                      host_ini=HASH_INI),
-            # Nothing selected, yet the host answers 2: read as a selection.
-            "selstate 2": dict(switches=["/M:L"], text=b"ABC DEF", select=(0, 0),
+            # The host answers 2: read as a selection.
+            "selstate 2": dict(switches=["/M:L"], text=b"ABC DEF", select=(4, 3),
                                host_version="0.72.0.6", host_args=["--selstate=2"]),
+            # ... while nothing is selected in the pane: the two answers
+            # disagree, and nothing is read.
+            "selstate 2, empty selection": dict(switches=["/M:L"], text=b"ABC DEF", select=(0, 0),
+                                                host_version="0.72.0.6",
+                                                host_args=["--selstate=2"]),
             "refused selection map": dict(switches=["/M:L"], text=mixed, select=(4, 3),
                                           refuse_map="selection"),
             "read in pieces": dict(switches=["/M:U"], text=PIECES_TEXT, select=(10, 20),
@@ -237,7 +246,7 @@ class ToolEndToEnd(unittest.TestCase):
     def test_typical_invocation(self):
         r = self.assertConverted("typical", b"Hello world. This is A test.", (0, 28))
         # The read, the write and the read-back.
-        self.assertEqual(private_messages(r), ["HM_GETSELSTATE"] + VERIFIED_MAPS)
+        self.assertEqual(private_messages(r), CHECKED_MAPS)
         get, put, back = [e for e in r.log if e.name in ("HM_GETTEXTMAP", "HM_SETTEXTMAP")]
         self.assertEqual((get.wparam, put.wparam, put.lparam, back.wparam), (1, 1, 28, 1))
         self.assertNotIn("WM_GETTEXT", names(r, "pane"))
@@ -252,11 +261,11 @@ class ToolEndToEnd(unittest.TestCase):
     def test_host_versions_gate_the_private_messages(self):
         rows = [
             ("v0.72.0.5", []),
-            ("v0.72.0.6", ["HM_GETSELSTATE"]),
-            ("v0.73.0.1", ["HM_GETSELSTATE"] + VERIFIED_MAPS),
+            ("v0.72.0.6", ["HM_GETSELSTATE", "HM_GETSELSTATE"]),
+            ("v0.73.0.1", CHECKED_MAPS),
             ("vnone", []),
             ("empty exe name", []),
-            ("exe from process", ["HM_GETSELSTATE"] + VERIFIED_MAPS),
+            ("exe from process", CHECKED_MAPS),
         ]
         for name, private in rows:
             with self.subTest(name):
@@ -267,10 +276,14 @@ class ToolEndToEnd(unittest.TestCase):
                 self.assertTrue(all(e.detail.get("note") != "unanswered" for e in r.log))
 
     def test_out_of_range_selection_state_reads_the_selection(self):
-        # The empty selection is replaced by its empty conversion.
-        r = self.assertConverted("selstate 2", b"ABC DEF", (0, 0))
+        r = self.assertConverted("selstate 2", b"ABC def", (4, 3))
         self.assertIn("HM_GETSELSTATE", names(r))
         self.assertEqual(names(r, "pane").count("EM_REPLACESEL"), 1)
+        # "Selected" over an empty selection converts neither the empty
+        # selection (nothing, reported as done) nor the whole text (more
+        # than the host says is meant): the read fails.
+        r = self.assertFailedUntouched("selstate 2, empty selection", [READ_FAILED])
+        self.assertNotIn("WM_GETTEXT", names(r, "pane"))
 
     def test_refused_selection_map_cuts_from_the_whole_text(self):
         r = self.assertConverted("refused selection map", b"one two three FOUR", (4, 3))
@@ -304,7 +317,7 @@ class ToolEndToEnd(unittest.TestCase):
     def test_existing_section_is_left_alone(self):
         # Neither its text read nor a write past its end: the pane route.
         r = self.assertConverted("section exists", b"one two three FOUR", (4, 3))
-        self.assertEqual(private_messages(r), ["HM_GETSELSTATE"])
+        self.assertEqual(private_messages(r), ["HM_GETSELSTATE", "HM_GETSELSTATE"])
         self.assertIn("WM_GETTEXT", names(r, "pane"))
         self.assertIn("EM_REPLACESEL", names(r, "pane"))
 

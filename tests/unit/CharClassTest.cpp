@@ -1,10 +1,13 @@
 // Character classes and the double-byte pair test, swept over every byte and
 // every lead/trail pair against an independent statement of the bounds.
 #include "convert/CharClass.h"
+#include "platform/TestHooks.h"
+#include "platform/ToolFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -91,6 +94,52 @@ TEST(LastThreeCharsStart, CountsCharactersNotBytes) {
         SCOPED_TRACE(c.Path);
         EXPECT_EQ(LastThreeCharsStart(c.Path, static_cast<unsigned>(std::strlen(c.Path))), c.Start);
     }
+}
+
+// Every file of the tool beside its executable is named by the one rule; a
+// path too long for the buffer names no file rather than a cut one.
+TEST(ToolFilePathOf, ReplacesTheLastThreeCharactersOfAWholePath) {
+    const std::string longest(kPathBufferSize - 1, 'a');
+    const struct {
+        std::string Program;
+        const char* Extension;
+        std::string Expected;
+    } cases[] = {
+        {"C:\\Tools\\Quorvale.exe", "kwd", "C:\\Tools\\Quorvale.kwd"},
+        {"/opt/quorvale/Quorvale.exe", "abr", "/opt/quorvale/Quorvale.abr"},
+        {"C:\\a\\Quorvale.exe", "ini", "C:\\a\\Quorvale.ini"},
+        {"Q\x95\x5C\x95\x5C\x95\x5C", "kwd", "Qkwd"},   // Q表表表
+        {"abc", "kwd", "kwd"},
+        {"x\x95\x5C", "kwd", ""},                    // two characters
+        {"", "kwd", ""},
+        {longest, "kwd", longest.substr(0, longest.size() - 3) + "kwd"},
+        {longest + "a", "kwd", ""},                    // does not fit: no file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program.size() > 40 ? std::to_string(c.Program.size()) + " bytes" : c.Program);
+        char out[kPathBufferSize];
+        const uint32_t n = ToolFilePathOf(c.Program.c_str(), c.Extension, out);
+        EXPECT_EQ(out, c.Expected);
+        EXPECT_EQ(n, c.Expected.size());
+    }
+}
+
+// The running executable's files: the keyword file, the abbreviation list
+// and the ini file by the one rule; an executable's path that the buffer
+// cuts gives no file.
+TEST(ToolFilePath, BesideTheRunningExecutable) {
+    char out[kPathBufferSize];
+    TestHooks::SetExecutablePath("C:\\Tools\\Quorvale.exe");
+    for (const char* extension : {"kwd", "abr", "ini"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(ToolFilePath(extension, out), 21u);
+        EXPECT_EQ(std::string(out), std::string("C:\\Tools\\Quorvale.") + extension);
+    }
+    const std::string cut = "C:\\" + std::string(kPathBufferSize, 'a') + ".exe";
+    TestHooks::SetExecutablePath(cut.c_str());
+    EXPECT_EQ(ToolFilePath("kwd", out), 0u);
+    EXPECT_STREQ(out, "");
+    TestHooks::Reset();
 }
 
 }  // namespace

@@ -17,15 +17,17 @@ std::string Report(int index, const std::string& argument) {
     return buffer;
 }
 
-void AddIndex(void* indexes, int32_t index) {
-    static_cast<std::vector<int32_t>*>(indexes)->push_back(index);
-}
-
 struct Parsed {
     ToolOptions Options;
     std::vector<TestHooks::BoxRecord> Boxes;
     std::vector<int32_t> Indexes;   // the free parser's reports
+    std::vector<int32_t> Offsets;   // the byte of each report, -1 for a whole argument
 };
+
+void AddReport(void* parsed, int32_t index, int32_t at) {
+    static_cast<Parsed*>(parsed)->Indexes.push_back(index);
+    static_cast<Parsed*>(parsed)->Offsets.push_back(at);
+}
 
 // The line through the tool's parse (its boxes) and through the free parser
 // (its reports): the same options, and box k is report k's text.
@@ -36,10 +38,10 @@ Parsed Parse(const std::string& line) {
     tool.Link.HostWindow = reinterpret_cast<WindowHandle>(0x1234);
     tool.Args.SplitLine(line.c_str());
     tool.ParseSwitches();
-    Parsed result{tool.Options, TestHooks::Boxes(), {}};
+    Parsed result{tool.Options, TestHooks::Boxes(), {}, {}};
 
     ToolOptions options{};
-    const int32_t count = ParseSwitches(tool.Args, options, AddIndex, &result.Indexes);
+    const int32_t count = ParseSwitches(tool.Args, options, AddReport, &result);
     EXPECT_EQ(count, static_cast<int32_t>(result.Indexes.size()));
     EXPECT_EQ(std::memcmp(&options, &result.Options, sizeof options), 0);
     EXPECT_EQ(result.Indexes.size(), result.Boxes.size());
@@ -199,10 +201,16 @@ TEST(ParseSwitches, ReportTextNamesIndexAndWholeArgument) {
     EXPECT_EQ(p.Boxes[3].Text, Report(3, "/j b"));
 
     EXPECT_EQ(p.Indexes, (std::vector<int32_t>{2, 3, 3, 3}));
+    EXPECT_EQ(p.Offsets, (std::vector<int32_t>{3, 1, 2, 3}));   // each byte where it stands
 
     Parsed two = Parse("Quorvale.exe /: /M:x");
     ASSERT_EQ(two.Boxes.size(), 2u);
     EXPECT_EQ(two.Indexes, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(two.Offsets, (std::vector<int32_t>{1, 3}));       // the colon, then x
+
+    Parsed wholes = Parse("Quorvale.exe -D /Q:x / D");   // each argument as a whole
+    EXPECT_EQ(wholes.Indexes, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(wholes.Offsets, (std::vector<int32_t>{-1, -1, -1, -1}));
     EXPECT_EQ(two.Boxes[0].Text, Report(1, "/:"));
     EXPECT_EQ(two.Boxes[1].Text, Report(2, "/M:x"));
 }

@@ -150,9 +150,10 @@ TEST(Platform, ProfileStringFollowsTheIniRules) {
     std::remove(path.c_str());
 }
 
-// Lines end at CR, LF or CR LF, and of two sections of one name (in any
-// letter case) only the first is searched: the filter and the tool must read
-// the host's quote marks alike.
+// Lines end at CR, LF or CR LF, of two sections of one name (in any letter
+// case) only the first is searched, and a UTF-8 byte-order mark is no part of
+// the first line: the filter and the tool must read the host's quote marks
+// alike.
 TEST(Platform, ProfileStringReadsLinesAndSectionsAsTheProfileFunctions) {
     struct Case {
         const char* Text;
@@ -162,6 +163,7 @@ TEST(Platform, ProfileStringReadsLinesAndSectionsAsTheProfileFunctions) {
         {"[Option]\r\nOther=1\r\n[option]\r\nInyouhu=x\r\n", "fallback"},
         {"[Option]\nInyouhu=a\n[OPTION]\nInyouhu=b\n", "a"},
         {"[Other]\rInyouhu=no\r[Option]\rInyouhu=yes", "yes"},
+        {"\xEF\xBB\xBF[Option]\r\nInyouhu=#\r\n", "#"},   // a UTF-8 byte-order mark
     };
     std::string path = TempFile("qv_platform_lines.ini");
     char out[64];
