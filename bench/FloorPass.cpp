@@ -100,7 +100,7 @@ void CapitaliseRuns(char* text) {
 
 }  // namespace
 
-bool ConvertTextBlock(HeapHandle, char*& text, const ToolOptions&, const char*) {
+bool ConvertTextBlock(HeapHandle, char*& text, const ToolOptions&, ConvertEngine&) {
     // The heap's blocks are 16-byte aligned; a text that is not is taken
     // from its first aligned byte, the bytes in front of it left as they are.
     char* aligned = text + ((16 - reinterpret_cast<uintptr_t>(text) % 16) % 16);
