@@ -249,10 +249,11 @@ inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t 
     char* word = p + head;
     const bool ascii = (m.Letters >> head) & 1;
     // A run of full-width letters: both bytes of each, up to the first byte
-    // that is neither.
-    const uint64_t wideBytes = m.WideLetters | m.WideLetters << 1;
-    const uint32_t runBehind =
-        ascii ? head + TrailingZeros64(runEnds >> head) + 1 : head + TrailingZeros64(~(wideBytes >> head));
+    // that is neither (64 when the run fills the block).
+    const uint64_t notWide = ~(m.WideLetters | m.WideLetters << 1) & ~BitsBelow(head);
+    const uint32_t runBehind = ascii ? head + TrailingZeros64(runEnds >> head) + 1
+                               : notWide ? TrailingZeros64(notWide)
+                                         : 64;
     rules::WordExtent extent{runBehind - head, ascii};
     const uint64_t joinsBehind = ascii ? m.Joins : m.Joins | m.Letters;
     if (runBehind >= usable || ((joinsBehind >> runBehind) & 1)) {
