@@ -321,3 +321,30 @@ TEST(DerivedForms, AbbreviationFollowersHoldTheList) {
 }
 
 }  // namespace
+
+#include "convert/QuoteMarks.h"
+
+namespace {
+
+using namespace convert_test;
+
+// The quote marks' first-byte table against the marks' own lookup: every
+// single byte and every pair, for the default marks and for a list of
+// single bytes, a pair whose lead byte is also a single mark, and a pair
+// whose lead byte begins nothing else.
+TEST(DerivedForms, QuoteMarkFirstBytesHoldTheList) {
+    const std::string path = TempFile("qv_marks_sweep.ini");
+    for (const char* list : {static_cast<const char*>(nullptr), "% #\x81\x94\x88\x9f\x88"}) {
+        SCOPED_TRACE(list ? "listed" : "default");
+        if (list) WriteFile(path, std::string("[Option]\r\nInyouhu=") + list + "\r\n");
+        QuoteMarks marks{};
+        marks.Load(list ? path.c_str() : nullptr);
+        for (unsigned lead = 1; lead < 256; ++lead)
+            for (unsigned t = 0; t < 256; ++t) {
+                const char text[4] = {static_cast<char>(lead), static_cast<char>(t), '\0', '\0'};
+                ASSERT_EQ(marks.Contains(text), marks.ContainsCharacter(text)) << std::hex << lead << " " << t;
+            }
+    }
+}
+
+}  // namespace
