@@ -239,13 +239,15 @@ enum class BlockWord {
 // run of letters of one width that ends in front of a character that cannot
 // join it (for a full-width run, neither an ASCII letter nor a joining
 // character) is the word, measured from the masks; any other is measured by
-// the rule book (rules::MeasureWord). Its head, address, eligibility and case map are the
-// rule book's, as in ConvertWord; it is mapped where it stands. `behind`
-// receives the offset behind what was taken.
+// the rule book (rules::MeasureWord). Its head, address, eligibility and
+// case map are the rule book's, as in ConvertWord; it is mapped where it
+// stands. `behind` receives the offset behind what was taken.
 template <bool English>
-inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head, const BlockMasks& m, uint64_t runEnds,
-                               uint32_t usable, ScanState& s, const ToolOptions& o, bool heads,
-                               const ConvertEngine& engine, rules::WordHead* found, uint32_t* behind) {
+inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head,
+                                                              const BlockMasks& m, uint64_t runEnds,
+                                                              uint32_t usable, ScanState& s, const ToolOptions& o,
+                                                              bool heads, const ConvertEngine& engine,
+                                                              rules::WordHead* found, uint32_t* behind) {
     char* word = p + head;
     const bool ascii = (m.Letters >> head) & 1;
     // A run of full-width letters: both bytes of each, up to the first byte
@@ -435,8 +437,9 @@ inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
 // word). True when the stretch ended in front of a word whose head it
 // found: `found` holds it, for the walk to write.
 template <bool InPlace, unsigned Kind>
-__attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, const MaskPlan& plan,
-                                         uint32_t fastEnd, const ConvertEngine& engine, rules::WordHead* found) {
+__attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads,
+                                         const MaskPlan& plan, uint32_t fastEnd, const ConvertEngine& engine,
+                                         rules::WordHead* found) {
     constexpr bool English = (Kind & kScanEnglish) != 0;
     for (;;) {
         char* p = buffer + s.ReadPos;

@@ -231,7 +231,8 @@ TEST(DerivedForms, MaskPlanHoldsTheRules) {
             // The plan passes words of full-width letters exactly when the
             // rule book makes none of them eligible, also as the pronoun.
             bool wideEligible = false;
-            const std::vector<std::string> wideLetters = {"\x82\x60", "\x82\x81", "\x82\x79", "\x82\x9a", "\x82\x68", "\x82\x89"};
+            const std::vector<std::string> wideLetters = {"\x82\x60", "\x82\x81", "\x82\x79",
+                                                          "\x82\x9a", "\x82\x68", "\x82\x89"};
             for (const std::string& a : wideLetters)
                 for (const std::string& b : {std::string(), wideLetters[1], wideLetters[2]})
                     for (bool pronoun : {false, true}) {
