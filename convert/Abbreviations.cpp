@@ -70,15 +70,27 @@ LetterRun RunAt(const char* p, bool eightReadable) {
     return run;
 }
 
+}  // namespace
+
 // Sets the filter's bit of the entry's leading run of letters and the
-// character behind it.
-void AddRun(uint64_t* filter, const char* entry) {
+// character behind it, and notes the character.
+void AbbreviationList::AddRun(const char* entry) {
     const LetterRun run = RunAt(entry, false);
     uint32_t width;
     const uint32_t behind = entry[run.Bytes] == '\0' ? 0 : FoldChar(entry + run.Bytes, &width);
     const uint32_t slot = AbbreviationSlot(run.FirstEight, run.Length, behind);
-    filter[slot / 64] |= uint64_t{1} << (slot % 64);
+    RunFilter[slot / 64] |= uint64_t{1} << (slot % 64);
+    if (behind == 0) {
+        AnyFollows = true;
+    } else if (!AnyFollows) {
+        uint32_t i = 0;
+        while (i < BehindCount && Behind[i] != behind) ++i;
+        if (i == BehindCount && BehindCount == kMostBehind) AnyFollows = true;   // too many to list
+        else if (i == BehindCount) Behind[BehindCount++] = behind;
+    }
 }
+
+namespace {
 
 // True when an entry may match the text whose leading run of letters is
 // `run`, followed by the character at `behind` (no letter).
@@ -128,7 +140,35 @@ void AbbreviationList::Load(const char* listPath) {
         Entries = const_cast<const char**>(file.Lines);
         Count = file.Count;
     }
-    for (uint32_t i = 0; i < Count; ++i) AddRun(RunFilter, Entries[i]);
+    for (uint32_t i = 0; i < Count; ++i) AddRun(Entries[i]);
+    FindFollowBytes();
+}
+
+// Lists every character that folds as one of Behind.
+void AbbreviationList::FindFollowBytes() {
+    if (AnyFollows) return;
+    char ch[3] = {0, 0, 0};
+    uint32_t width;
+    const auto listed = [this](uint32_t fold) {
+        for (uint32_t i = 0; i < BehindCount; ++i)
+            if (fold == Behind[i]) return true;
+        return false;
+    };
+    for (unsigned first = 1; first < 256; ++first) {
+        ch[0] = static_cast<char>(first);
+        ch[1] = 0;
+        Follow.Bytes[first] = listed(FoldChar(ch, &width));
+        if (!IsLeadByte(static_cast<unsigned char>(first))) continue;
+        for (unsigned t = 0x40; t < 0x100; ++t) {
+            ch[1] = static_cast<char>(t);
+            if (!IsDoubleBytePair(ch) || !listed(FoldChar(ch, &width))) continue;
+            if (Follow.PairCount == AbbreviationFollowers::kMostPairs) {
+                AnyFollows = true;   // too many to list
+                return;
+            }
+            Follow.Pairs[Follow.PairCount++] = first << 8 | t;
+        }
+    }
 }
 
 void AbbreviationList::Release() {

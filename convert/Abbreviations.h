@@ -7,6 +7,27 @@
 
 #include <cstdint>
 
+#include "platform/ShiftJis.h"
+
+// Of a loaded list: the characters that may stand behind the leading
+// letters of a text that an entry matches, so that a word followed by none
+// of them matches no entry.
+struct AbbreviationFollowers {
+    static constexpr uint32_t kMostPairs = 16;
+    bool Bytes[256];            // characters of one byte
+    uint32_t Pairs[kMostPairs];   // double-byte characters, by their codes
+    uint32_t PairCount;
+
+    // True when the character at `p` is one of them.
+    bool At(const char* p) const {
+        if (!IsDoubleBytePair(p)) return Bytes[static_cast<unsigned char>(p[0])];
+        const uint32_t code = static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
+        for (uint32_t i = 0; i < PairCount; ++i)
+            if (Pairs[i] == code) return true;
+        return false;
+    }
+};
+
 struct AbbreviationList {
     // 4096 slots: with a few dozen entries a word that begins none passes the
     // filter about once in a hundred times.
@@ -21,6 +42,14 @@ struct AbbreviationList {
     // character behind it: a text can match an entry only where its own run
     // and the character behind it have a bit set.
     uint64_t RunFilter[kFilterWords];
+    // The characters that may stand behind the leading run of letters of a
+    // text that an entry matches; any character when an entry is letters
+    // alone (AnyFollows).
+    AbbreviationFollowers Follow;
+    bool AnyFollows;
+    static constexpr uint32_t kMostBehind = 16;
+    uint32_t Behind[kMostBehind];   // the folds of the characters behind the entries' runs
+    uint32_t BehindCount;
 
     // Reads the list from the file at `path` (null: beside the executable);
     // a file that cannot be read leaves the built-in list. Sets IsLoaded,
@@ -38,4 +67,12 @@ struct AbbreviationList {
     // have eight readable bytes behind its NUL (the work buffer has them).
     // A list not loaded matches nothing.
     bool Find(const char* text, const char** entry, uint32_t* entryBytes, uint32_t* matched) const;
+
+    // Null when any character may follow (an entry is letters alone, or the
+    // entries name more double-byte characters than are listed).
+    const AbbreviationFollowers* FollowChars() const { return AnyFollows ? nullptr : &Follow; }
+
+private:
+    void AddRun(const char* entry);
+    void FindFollowBytes();
 };

@@ -1,11 +1,14 @@
-// The short words that headline style keeps in lower case: articles, short
-// conjunctions and short prepositions. Inline: the pass asks at every word
-// while HeadlineStyle is on.
+// The short words that headline style keeps in lower case (articles, short
+// conjunctions and short prepositions) and the characters beside a word that
+// change its place in a headline: the hyphen of a compound, the colon that
+// ends a part of a title, the full stop of "v." and "vs.". Inline: the pass
+// asks at every word while HeadlineStyle is on.
 #pragma once
 
 #include <cstdint>
 
 #include "convert/CharClass.h"
+#include "convert/SentenceRules.h"
 
 namespace headline {
 
@@ -21,15 +24,16 @@ constexpr uint32_t Pack(const char* word) {
 constexpr const char* kListed[] = {
     "a",  "an",   "the", "and", "but", "or",  "nor", "for", "so",   "yet", "as",   "at",  "by", "from",
     "in", "into", "of",  "off", "on",  "onto", "per", "to", "up",  "upon", "via", "vs", "with",
+    "en", "if",   "v",
 };
 
-// A perfect hash of the listed codes: the top five bits of the code times
+// A perfect hash of the listed codes: the top six bits of the code times
 // kMultiplier differ for every listed word, so one slot holds at most one.
-constexpr uint32_t kMultiplier = 0x6BABEBADu;
-constexpr uint32_t Slot(uint32_t code) { return (code * kMultiplier) >> 27; }
+constexpr uint32_t kMultiplier = 0x168239CDu;
+constexpr uint32_t Slot(uint32_t code) { return (code * kMultiplier) >> 26; }
 
 struct ListedTable {
-    uint32_t Code[32];
+    uint32_t Code[64];
     constexpr ListedTable() : Code() {
         for (const char* word : kListed) Code[Slot(Pack(word))] = Pack(word);
     }
@@ -64,6 +68,30 @@ inline bool IsListedWord(const char* word, uint32_t length) {
         i += CharWidth(c);
     }
     return letters != 0 && IsListedCode(code);
+}
+
+// The full stop that the listed "v" and "vs" take with them as "v." and
+// "vs." (Roe v. Wade): 1 when the word of `length` bytes at `word` is one of
+// them (ASCII letters, either case) and a full stop follows it, else 0. The
+// stop taken ends no sentence.
+inline uint32_t FullStopTaken(const char* word, uint32_t length) {
+    if (word[length] != '.' || length > 2 || (word[0] | 0x20) != 'v') return 0;
+    return length == 1 || (word[1] | 0x20) == 's' ? 1 : 0;
+}
+
+// True when the text behind a word (`behind`) joins the next part of a
+// hyphenated compound: a hyphen and a letter of either width.
+inline bool JoinsCompound(const char* behind) {
+    return behind[0] == '-' && IsLetterClass(ClassifyChar(behind + 1));
+}
+
+// True when a colon (: or the full-width ：) stands behind a word
+// (`behind`), directly or behind closing marks: the word ends a part of the
+// title as a line's last word does, and the next word begins one as after a
+// sentence end ("One On: An End").
+inline bool BeforeColon(const char* behind) {
+    while (uint32_t w = sentence::ClosingMarkWidth(behind)) behind += w;
+    return behind[0] == ':' || sentence::WideCode(behind) == 0x8146;
 }
 
 }  // namespace headline

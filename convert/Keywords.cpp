@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "convert/CharClass.h"
+#include "convert/Convert.h"
 #include "convert/KeywordIndex.h"
+#include "convert/SentenceRules.h"
 #include "convert/WordIndex.h"
 #include "platform/Platform.h"
 #include "platform/ToolFile.h"
@@ -30,10 +32,10 @@ bool IsBlankLine(const char* line) {
     for (const char* p = line;;) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == 0) return true;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (sentence::IsLineBreakCode(c)) {
             ++p;
-        } else if (c == 0x81 && static_cast<unsigned char>(p[1]) == 0x40) {
-            p += 2;
+        } else if (const uint32_t blank = sentence::BlankWidth(p)) {
+            p += blank;
         } else {
             return false;
         }

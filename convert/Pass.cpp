@@ -7,13 +7,16 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/Abbreviations.h"
+#include "convert/BlockMasks.h"
 #include "convert/Convert.h"
+#include "convert/MaskPlan.h"
 #include "convert/Pass.h"
 #include "convert/Rules.h"
 
 namespace {
 
-inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+inline bool IsLineBreak(char c) { return sentence::IsLineBreakByte(c); }
 
 // The offset of the first CR, LF or NUL at or after `pos` (none of them occurs
 // inside a double-byte character); `end` is the offset of the source's NUL.
@@ -22,9 +25,7 @@ inline uint32_t LineEnd(const char* buffer, uint32_t pos, uint32_t end) {
 #if defined(__SSE2__)
     while (pos + 16 <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + pos));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const __m128i hit = _mm_or_si128(BytesIn<blockchars::Nul>(v), BytesIn<blockchars::LineBreak>(v));
         const int bits = _mm_movemask_epi8(hit);
         if (bits != 0) return pos + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)));
         pos += 16;
@@ -62,10 +63,8 @@ inline bool SkipQuotedLines(char* buffer, ScanState& s, const ToolOptions& o, co
             const char c = buffer[pos];
             if (IsLineBreak(c)) {
                 pos = PassLineBreaks(buffer, pos, s, o);
-            } else if (c == ' ' || c == '\t') {
-                ++pos;
-            } else if (static_cast<unsigned char>(c) == 0x81 && static_cast<unsigned char>(buffer[pos + 1]) == 0x40) {
-                pos += 2;   // full-width space
+            } else if (const uint32_t blank = sentence::BlankWidth(buffer + pos)) {
+                pos += blank;
             } else if (quotes.Contains(buffer + pos)) {
                 // A quoted line: through its end and the line breaks behind it.
                 pos = PassLineBreaks(buffer, LineEnd(buffer, pos, end), s, o);
@@ -132,14 +131,32 @@ inline bool WriteHead(char* buffer, ScanState& s, const rules::WordHead& head, P
     s.ReadPos += head.Matched;
     s.SentenceStart = 0;
     s.FirstOfLine = 0;
+    s.AfterHyphen = 0;
     if (!InPlace || head.Bytes != head.Matched) buffer[s.WritePos] = '\0';
     *step = InPlace && head.Bytes != head.Matched ? HeadStep::LeavesInPlace : HeadStep::Written;
     return true;
 }
 
-// The word at ReadPos, a letter: its extent, an address that begins with it,
-// its eligibility and case map, all as the rule book decides; copied to
-// WritePos (apart) and mapped there.
+// The place of the word at ReadPos + `offset` as the rule book reads it
+// (rules::WordPlace); at the first word of a line the line is looked at
+// for AsWritten.
+inline rules::WordPlace PlaceOf(const char* word, ScanState& s, uint32_t offset, const ToolOptions& o) {
+    s.LineHoldsLowerCase =
+        static_cast<uint8_t>(rules::LineHoldsLowerCase(word, s.FirstOfLine, s.LineHoldsLowerCase, o));
+    return {s.SentenceStart != 0, s.FirstOfLine != 0, s.BracketEnd == s.ReadPos + offset,
+            s.LineHoldsLowerCase != 0, s.AfterHyphen != 0};
+}
+
+// What a word's fate leaves for the next word.
+inline void PassedWord(ScanState& s, const rules::WordFate& fate) {
+    s.SentenceStart = fate.SentenceStartBehind;
+    s.FirstOfLine = 0;
+    s.AfterHyphen = fate.CompoundBehind;
+}
+
+// The word at ReadPos, a letter: its extent and its fate (an address that
+// begins with it, its eligibility and case map), all as the rule book
+// decides; copied to WritePos (apart) and mapped there.
 template <bool InPlace>
 inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
     const char* word = buffer + s.ReadPos;
@@ -150,132 +167,23 @@ inline void ConvertWord(char* buffer, ScanState& s, const ToolOptions& o) {
         // unchanged.
         extent = {CharWidth(ClassifyChar(word)), false};
     }
-    uint32_t length = extent.Length;
-    rules::CaseMap map = rules::CaseMap::None;
-    const uint32_t address = o.ProcessURLString ? 0 : rules::AddressLength(word, length);
-    if (address != 0) {
-        length = address;
-    } else {
-        const bool pronoun = rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos, o);
-        if (rules::IsEligible(word, extent, o, pronoun)) {
-            const bool staysLower =
-                o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-            map = rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun);
-        }
-    }
+    const rules::WordFate fate = rules::DecideWord(word, extent, o, PlaceOf(word, s, 0, o));
+    const uint32_t length = fate.Length;
     char* out = buffer + s.WritePos;
     if (!InPlace) MoveBytes(out, word, length);
-    rules::ApplyCaseMap(out, length, extent.AsciiLetters && address == 0, map);
+    rules::ApplyCaseMap(out, length, fate.AsciiLetters, fate.Map);
     s.ReadPos += length;
     s.WritePos += length;
     s.WordLen = length;
     if (!InPlace) buffer[s.WritePos] = '\0';
-    s.SentenceStart = 0;
-    s.FirstOfLine = 0;
+    PassedWord(s, fate);
 }
 
 #if defined(__SSE2__)
-// lo <= v <= hi, byte by byte, for a range on one side of 0x80 given as
-// signed values (SSE2 compares signed bytes only).
-inline __m128i InSignedRange(__m128i v, int lo, int hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
-}
-
-inline uint64_t Mask16(__m128i v, int k) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
-}
-
-inline __m128i Equals(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); }
-
-// Sixty-four bytes of text at a character's start as bit masks, bit i for
-// byte i.
-struct BlockMasks {
-    uint64_t Letters;   // ASCII letters where a character begins
-    uint64_t Ends;      // characters that may end a sentence (kSentenceEnds)
-    uint64_t Breaks;    // CR and LF
-    uint64_t Blanks;    // space, tab and both bytes of the full-width space
-    uint64_t Stop;      // where the block ends: see ScanBlock
-};
-
-// The masks of the 64 bytes at `p`, reading also the byte behind them.
-//
-// Where characters begin: a lead byte followed by a trail byte is a pair;
-// every other byte is a character of its own. With P the positions where a
-// pair could begin, the byte behind any position outside P begins a
-// character, so every run of P begins with a character, and within the run
-// pairs begin at every other position. Adding the heads of the runs that
-// begin at even bits to P carries through exactly those runs and clears them.
-//
-// The block stops at what the character walk must take: the NUL, a line
-// break while quoted lines are kept (a line start), a full-width letter or
-// apostrophe (a word of its own or part of one), an apostrophe that may join
-// a word, a pair that reaches past the block and, with EnglishSentences
-// (`English`), an opening bracket, whose end the walk notes for the pronoun
-// rule. Kana, kanji, the other pairs and single bytes from 0x80 on lie in
-// the gaps.
-template <bool English>
-inline BlockMasks ScanBlock(const char* p, const ToolOptions& o) {
-    constexpr const SentenceEnds& kEnds = English ? kEnglishSentenceEnds : kSentenceEnds;
-    BlockMasks m{0, 0, 0, 0, 0};
-    uint64_t pairable = 0, widePairs = 0, pairEnds = 0, other = 0, openings = 0, pairOpenings = 0, wideSpaces = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        // Bytes from 0x80 on are negative and never letters.
-        m.Letters |= Mask16(InSignedRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), k);
-        __m128i ends = Equals(v, kEnds.Single[0]);
-        for (int i = 1; i < kEnds.SingleCount; ++i) ends = _mm_or_si128(ends, Equals(v, kEnds.Single[i]));
-        m.Ends |= Mask16(ends, k);
-        m.Breaks |= Mask16(_mm_or_si128(Equals(v, '\r'), Equals(v, '\n')), k);
-        m.Blanks |= Mask16(_mm_or_si128(Equals(v, ' '), Equals(v, '\t')), k);
-        __m128i single = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-        if (o.ConsiderQuotationAsEnglishWord) single = _mm_or_si128(single, Equals(v, '\''));
-        other |= Mask16(single, k);
-        // '[' may be a trail byte: taken where a character begins, below.
-        if (English) openings |= Mask16(_mm_or_si128(Equals(v, '('), Equals(v, '[')), k);
-        if (_mm_movemask_epi8(v) == 0) continue;   // no byte from 0x80 on: no pair begins here
-        // Lead bytes 0x81-0x9F and 0xE0-0xFC (bit 5 flipped: 0xA1-0xDC, as in
-        // IsLeadByte); trail bytes 0x40-0x7E and 0x80-0xFC.
-        const __m128i lead = InSignedRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1 - 256, 0xDC - 256);
-        const __m128i trail =
-            _mm_or_si128(InSignedRange(next, 0x40, 0x7E), _mm_cmpgt_epi8(_mm_set1_epi8(0xFD - 256), next));
-        pairable |= Mask16(_mm_and_si128(lead, trail), k);
-        // The full-width letters 0x8260-0x8279, 0x8281-0x829A and the
-        // full-width apostrophe 0x8166.
-        const __m128i wide = _mm_or_si128(
-            _mm_and_si128(Equals(v, 0x82), _mm_or_si128(InSignedRange(next, 0x60, 0x79),
-                                                        InSignedRange(next, 0x81 - 256, 0x9A - 256))),
-            _mm_and_si128(Equals(v, 0x81), Equals(next, 0x66)));
-        widePairs |= Mask16(wide, k);
-        __m128i trails = Equals(next, kEnds.Trail[0]);
-        for (int i = 1; i < kEnds.PairCount; ++i) trails = _mm_or_si128(trails, Equals(next, kEnds.Trail[i]));
-        pairEnds |= Mask16(_mm_and_si128(Equals(v, kEnds.Lead), trails), k);
-        wideSpaces |= Mask16(_mm_and_si128(Equals(v, 0x81), Equals(next, 0x40)), k);
-        // The full-width brackets （ ［ (0x8169, 0x816D).
-        if (English)
-            pairOpenings |=
-                Mask16(_mm_and_si128(Equals(v, 0x81), _mm_or_si128(Equals(next, 0x69), Equals(next, 0x6D))), k);
-    }
-    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-    const uint64_t heads = pairable & ~(pairable << 1);
-    const uint64_t oddRuns = pairable & (pairable + (heads & kEvenBits));
-    const uint64_t evenRuns = pairable & ~oddRuns;
-    const uint64_t pairs = (evenRuns & kEvenBits) | (oddRuns & ~kEvenBits);
-    const uint64_t starts = ~(pairs << 1);
-    m.Letters &= starts;
-    m.Blanks |= (wideSpaces & pairs) | (wideSpaces & pairs) << 1;
-    m.Ends |= pairEnds & pairs;
-    if (rules::EndsSentence('\n', o)) m.Ends |= m.Breaks;
-    m.Stop = other | (widePairs & pairs) | (pairs & (uint64_t{1} << 63));
-    if (English) m.Stop |= (openings & starts & ~pairs) | (pairOpenings & pairs);
-    return m;
-}
-
-inline uint64_t BitsBetween(uint32_t from, uint32_t to) {
-    const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-    return below & ~((uint64_t{1} << from) - 1);
-}
+// The bits from `from` up to `to` (exclusive); each of them may be 64.
+// Without a branch: n >> 6 is 1 for 64 alone.
+inline uint64_t BitsBelow(uint32_t n) { return ((uint64_t{1} << (n & 63)) - 1) | (uint64_t{0} - (n >> 6)); }
+inline uint64_t BitsBetween(uint32_t from, uint32_t to) { return BitsBelow(to) & ~BitsBelow(from); }
 
 // While quoted lines are kept: the line breaks in front of a line start that
 // the character walk must examine (SkipQuotedLines), as block stops. A line
@@ -319,57 +227,262 @@ inline void PassBlockGap(const char* p, const BlockMasks& m, uint32_t from, uint
     if (m.Breaks & gap) s.FirstOfLine = 1;
 }
 
+// What became of a word that a block met.
+enum class BlockWord {
+    Taken,    // converted (or passed, an address) in the block
+    Behind,   // it reaches past the block: the block ends in front of it
+    Head,     // it has a head (keyword, abbreviation) for the walk to write
+};
+
+// The word whose first letter is at `head` of the block at `p` (the block
+// begins at the text's offset `at`), up to a stop at `usable` at most. A
+// run of letters of one width that ends in front of a character that cannot
+// join it (for a full-width run, neither an ASCII letter nor a joining
+// character) is the word, measured from the masks; any other is measured by
+// the rule book (rules::MeasureWord). Its head, address, eligibility and
+// case map are the rule book's, as in ConvertWord; it is mapped where it
+// stands. `behind` receives the offset behind what was taken.
+template <bool English>
+inline __attribute__((always_inline)) BlockWord TakeBlockWord(char* p, uint32_t at, uint32_t head,
+                                                              const BlockMasks& m, uint64_t runEnds,
+                                                              uint32_t usable, ScanState& s, const ToolOptions& o,
+                                                              bool heads, const ConvertEngine& engine,
+                                                              rules::WordHead* found, uint32_t* behind) {
+    char* word = p + head;
+    const bool ascii = (m.Letters >> head) & 1;
+    // A run of full-width letters: both bytes of each, up to the first byte
+    // that is neither (64 when the run fills the block).
+    const uint64_t notWide = ~(m.WideLetters | m.WideLetters << 1) & ~BitsBelow(head);
+    const uint32_t runBehind = ascii ? head + TrailingZeros64(runEnds >> head) + 1
+                               : notWide ? TrailingZeros64(notWide)
+                                         : 64;
+    rules::WordExtent extent{runBehind - head, ascii};
+    const uint64_t joinsBehind = ascii ? m.Joins : m.Joins | m.Letters;
+    if (runBehind >= usable || ((joinsBehind >> runBehind) & 1)) {
+        extent = rules::MeasureWord(word, o);
+        if (head + extent.Length > m.End) return BlockWord::Behind;
+    }
+    if (heads && rules::FindWordHead(engine, word, o, found, ascii && runBehind < m.End ? runBehind - head : 0))
+        return BlockWord::Head;
+    // Noting the line again when the walk takes the word sets nothing new.
+    // What a rule takes beyond the word (an address, a bracket, Q&A) may
+    // hold a stop, and the line starts behind the block's first stop are not
+    // examined (LineStartStops): the walk takes such a word.
+    const rules::WordFate fate = rules::DecideWord(word, extent, o, PlaceOf(word, s, at + head - s.ReadPos, o));
+    if (head + fate.Length > (fate.Length == extent.Length ? m.End : usable)) return BlockWord::Behind;
+    rules::ApplyCaseMap(word, fate.Length, fate.AsciiLetters, fate.Map);
+    PassedWord(s, fate);
+    *behind = head + fate.Length;
+    return BlockWord::Taken;
+}
+
+// Flips bit 5 of the bytes of the 64 at `p` whose bits `toggle` has, sixteen
+// at a time: each 16-bit piece of the mask spread over the bytes (the low
+// byte over the first eight, the high byte over the others) and each byte's
+// own bit picked.
+inline void ToggleBit5(char* p, uint64_t toggle) {
+    const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+        __m128i spread = _mm_cvtsi32_si128(static_cast<int>((toggle >> (16 * k)) & 0xFFFF));
+        spread = _mm_unpacklo_epi8(spread, spread);
+        spread = _mm_unpacklo_epi16(spread, spread);
+        spread = _mm_unpacklo_epi32(spread, spread);
+        const __m128i flips = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread, select), select), bit5);
+        auto* at = reinterpret_cast<__m128i*>(p + 16 * k);
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), flips));
+    }
+}
+
+// The bits of the runs of `runs` whose heads are among `heads`: adding a
+// run's head carries through the run.
+inline uint64_t RunsOf(uint64_t runs, uint64_t heads) { return runs & ~(runs + heads); }
+
+// Of the runs `runs` (heads `heads`, tails `tails`), the heads of those that
+// mix cases: some letter differs in case from the run's first.
+inline uint64_t MixedHeads(uint64_t runs, uint64_t heads, uint64_t tails, uint64_t upper) {
+    const uint64_t upperRuns = RunsOf(runs, heads & upper);
+    const uint64_t differs = (upperRuns & ~upper) | (runs & ~upperRuns & upper);
+    // The carry from a head reaches the bit behind its run only through a
+    // run in which nothing differs.
+    uint64_t mixedTails = tails & ~(((runs & ~differs) + heads) >> 1);
+    uint64_t mixed = 0;
+    for (; mixedTails != 0; mixedTails &= mixedTails - 1) {
+        const uint32_t tail = TrailingZeros64(mixedTails);
+        const uint64_t before = heads & BitsBetween(0, tail + 1);
+        mixed |= uint64_t{1} << (63 - static_cast<uint32_t>(__builtin_clzll(before)));
+    }
+    return mixed;
+}
+
+inline uint64_t OpBits(const Bit5Op* ops, uint64_t Bit5Op::*which, uint64_t sentenceBits, uint64_t otherBits) {
+    return (ops[1].*which & sentenceBits) | (ops[0].*which & otherBits);
+}
+
+// The words of the block at `p` from `from` up to `cut`, all of them words
+// the plan decides, decided and mapped at once: the runs of ASCII letters
+// (`letters`) and, where the plan passes them, of full-width letters (both
+// bytes of each in `wide`), which no run of the other width touches. A word
+// starts a sentence when a character of its gap ends one (`ends`), the
+// first also when the pass says so. Gives the offset behind the last word
+// (`from` when there is none).
+inline __attribute__((always_inline)) uint32_t MapPlannedWords(char* p, uint64_t ends, uint64_t upper,
+                                                               uint64_t letters, uint64_t wide, uint32_t from,
+                                                               uint32_t cut, ScanState& s, const MaskPlan& plan) {
+    const uint64_t within = BitsBetween(from, cut);
+    const uint64_t words = (letters | wide) & within;
+    if (words == 0) return from;
+    const uint64_t runs = letters & within;
+    const uint64_t wordHeads = words & ~(words << 1);
+    const uint32_t behind = 64 - static_cast<uint32_t>(__builtin_clzll(words));
+    const uint64_t gaps = ~words & BitsBetween(from, behind);
+    const uint64_t reached = ((gaps & ~ends) + (gaps & ~(gaps << 1))) & wordHeads;
+    const uint64_t first = wordHeads & (~wordHeads + 1);
+    uint64_t sentence = wordHeads & ~reached & ~(uint64_t{1} << from);
+    if (s.SentenceStart) sentence |= first;
+    const uint64_t heads = runs & ~(runs << 1), tails = runs & ~(runs >> 1);
+    uint64_t eligible = heads;
+    if (!plan.OneLetter) eligible &= ~tails;
+    if (!plan.Mixed) eligible &= ~MixedHeads(runs, heads, tails, upper);
+    const uint64_t sentenceRuns = RunsOf(runs, eligible & sentence);
+    const uint64_t otherRuns = RunsOf(runs, eligible & ~sentence);
+    const uint64_t sh = sentenceRuns & heads, oh = otherRuns & heads;
+    const uint64_t sr = sentenceRuns & ~heads, orr = otherRuns & ~heads;
+    const uint64_t clear = OpBits(plan.Head, &Bit5Op::Clear, sh, oh) | OpBits(plan.Rest, &Bit5Op::Clear, sr, orr);
+    const uint64_t set = OpBits(plan.Head, &Bit5Op::Set, sh, oh) | OpBits(plan.Rest, &Bit5Op::Set, sr, orr);
+    const uint64_t flip = OpBits(plan.Head, &Bit5Op::Flip, sh, oh) | OpBits(plan.Rest, &Bit5Op::Flip, sr, orr);
+    // The letters whose bit 5 changes: clearing changes the lower-case ones
+    // (bit 5 set), setting the upper-case ones, flipping all.
+    const uint64_t toggle = (clear & ~upper) | (set & upper) | flip;
+    if (toggle != 0) ToggleBit5(p, toggle);
+    s.SentenceStart = 0;
+    s.FirstOfLine = 0;
+    return behind;
+}
+
+// With the plan on: the characters behind a word of the block at `p` (its
+// runs end at `runEnds`) that keep it from the plan: one that may join it,
+// an address mark, and with Abbreviations one that may follow an entry's
+// letters.
+inline uint64_t UnplannedMarks(const char* p, const BlockMasks& m, uint64_t runs, uint64_t runEnds,
+                               const MaskPlan& plan) {
+    uint64_t marks = m.Joins | m.AddressMarks;
+    if (plan.Follows)
+        for (uint64_t t = runEnds & (m.End == 64 ? ~(uint64_t{1} << 63) : ~uint64_t{0}); t != 0; t &= t - 1) {
+            const uint32_t behind = TrailingZeros64(t) + 1;
+            marks |= uint64_t{plan.Follows->At(p + behind)} << behind;
+        }
+    if (plan.English) {
+        // A lone i may be the pronoun, which the rule book decides.
+        const uint64_t lone = runs & ~(runs << 1) & runEnds;
+        for (uint64_t l = lone & BitsBetween(0, m.End - 1); l != 0; l &= l - 1) {
+            uint32_t width;
+            const uint32_t at = TrailingZeros64(l);
+            if (sentence::IsLetterI(p + at, &width)) marks |= uint64_t{1} << (at + 1);
+        }
+    }
+    return marks;
+}
+
+// With the plan on: where the words the plan decides end, from `from` on:
+// at the first full-width letter the plan does not pass (`wideStops`), or
+// at the first word (its heads `runHeads`, its last bytes `runEnds`) that is
+// followed by one of `marks` (a run of full-width letters also by an ASCII
+// letter) or that reaches the block's end; at `usable` at most.
+inline uint32_t PlannedCut(const BlockMasks& m, uint64_t marks, uint64_t runHeads, uint64_t runEnds,
+                           uint64_t wideEnds, uint64_t wideStops, uint32_t from, uint32_t usable) {
+    const uint64_t lastByte = uint64_t{1} << (m.End - 1);
+    const uint64_t ahead = ~BitsBetween(0, from);
+    const uint64_t tails = ((runEnds & ((marks >> 1) | lastByte)) |
+                            (wideEnds & (((marks | m.Letters) >> 1) | lastByte))) & ahead;
+    uint32_t cut = usable;
+    if (tails) {
+        const uint64_t before = runHeads & BitsBetween(0, TrailingZeros64(tails) + 1);
+        cut = 63 - static_cast<uint32_t>(__builtin_clzll(before));
+    }
+    const uint64_t wide = wideStops & ahead;
+    if (wide && TrailingZeros64(wide) < cut) cut = TrailingZeros64(wide);
+    return cut < usable ? cut : usable;
+}
+
+// With EnglishSentences: the characters of the block at `p` that end a
+// sentence where they stand, each of those that may (m.Ends) asked of the
+// rule book at its place.
+inline uint64_t ConfirmedEnds(const char* p, const BlockMasks& m, const ToolOptions& o) {
+    uint64_t ends = 0;
+    for (uint64_t e = m.Ends & BitsBetween(0, m.End); e != 0; e &= e - 1) {
+        const char* c = p + TrailingZeros64(e);
+        if (rules::EndsSentence(rules::CodeAt(c), o, c)) ends |= e & (~e + 1);
+    }
+    return ends;
+}
+
+// The first of `stops` at or behind `from`, or `end`.
+inline uint32_t NextStop(uint64_t stops, uint32_t from, uint32_t end) {
+    const uint64_t ahead = stops & ~BitsBetween(0, from);
+    const uint32_t stop = ahead ? TrailingZeros64(ahead) : 64;
+    return stop < end ? stop : end;
+}
+
 // The text at ReadPos, 64 bytes at a time from bit masks (ScanBlock): gaps
-// of any characters and words of ASCII letters. A run of ASCII letters that
-// ends in front of a character that does not stop the block is a whole word
-// (rules::MeasureWord), and its fate is asked of the rule book as the
-// character walk asks it. The stretch ends at the first stop (a line start
-// that the walk must examine is one, LineStartStops), or in front of a word
-// that has a head (keyword, abbreviation) or begins an address: the
-// character walk takes it from there. The words are mapped where they stand
-// in the source, and what was passed is then moved down to the output. Needs
-// 72 readable bytes at ReadPos (the 65 the masks read and the eight that a
-// word's map may write behind it, which also cover the seven that the
-// keyword lookup reads behind a word). True when the stretch ended in front
-// of a word whose head it found: `found` holds it, for the walk to write.
-template <bool InPlace, bool English>
-inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads, uint32_t fastEnd,
-                       const ConvertEngine& engine, rules::WordHead* found) {
+// of any characters and words of either width (TakeBlockWord). The words
+// are mapped where they stand in the source, and what was passed is then
+// moved down to the output. A word that reaches past the block begins the
+// next block. The stretch ends at the first stop (a line start that the walk
+// must examine is one, LineStartStops), in front of a word that has a head
+// (keyword, abbreviation) or that begins a block and reaches past it: the
+// character walk takes it from there. Needs 72 readable bytes at ReadPos
+// (the 65 the masks read and the eight that a word's map may write behind
+// it, which also cover the seven that the keyword lookup reads behind a
+// word). True when the stretch ended in front of a word whose head it
+// found: `found` holds it, for the walk to write.
+template <bool InPlace, unsigned Kind>
+__attribute__((flatten)) bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool heads,
+                                         const MaskPlan& plan, uint32_t fastEnd, const ConvertEngine& engine,
+                                         rules::WordHead* found) {
+    constexpr bool English = (Kind & kScanEnglish) != 0;
     for (;;) {
         char* p = buffer + s.ReadPos;
-        const BlockMasks m = ScanBlock<English>(p, o);
-        uint32_t usable = m.Stop ? TrailingZeros64(m.Stop) : 64;
-        if (!o.ProcessQuotedLine && (m.Breaks & BitsBetween(0, usable))) {
-            const uint64_t lineStops = LineStartStops(p, m, usable, engine.Quotes);
-            if (lineStops) usable = TrailingZeros64(lineStops);
+        const BlockMasks m = ScanBlockOf<Kind>(p, o);
+        uint64_t stops = m.Stop;
+        if (!o.ProcessQuotedLine && m.Breaks) {
+            const uint32_t limit = NextStop(stops, 0, m.End);
+            if (m.Breaks & BitsBetween(0, limit)) stops |= LineStartStops(p, m, limit, engine.Quotes);
         }
-        const uint64_t runs = m.Letters & BitsBetween(0, usable);
-        const uint64_t ends = runs & ~(runs >> 1);
-        uint32_t taken = 0;        // behind the last word taken
-        uint32_t reach = usable;   // where the character walk goes on
-        bool hasHead = false;
-        for (uint64_t starts = runs & ~(runs << 1); starts != 0; starts &= starts - 1) {
-            const uint32_t head = TrailingZeros64(starts);
-            const uint32_t behind = head + TrailingZeros64(ends >> head) + 1;
-            char* word = p + head;
-            const uint32_t length = behind - head;
-            if (behind >= usable || (heads && (hasHead = rules::FindWordHead(engine, word, o, found, length))) ||
-                (!o.ProcessURLString && rules::AddressLength(word, length) != 0)) {
-                reach = head;   // the word may go on behind the block, or is not for the block
+        const uint64_t inBlock = ~uint64_t{0} >> (64 - m.End);   // the bits below End
+        const uint64_t runs = m.Letters & inBlock;
+        const uint64_t runEnds = runs & ~(runs >> 1);
+        uint64_t words = (runs & ~(runs << 1)) | m.WideLetters;
+        const uint64_t marks = plan.On ? UnplannedMarks(p, m, runs, runEnds, plan) : 0;
+        const uint64_t ends = plan.On && English ? ConfirmedEnds(p, m, o) : m.Ends;
+        // The runs of full-width letters the plan passes: both bytes of each
+        // pair that lies in the block.
+        const uint64_t wide = plan.WideWords ? (m.WideLetters | m.WideLetters << 1) & inBlock : 0;
+        const uint64_t wideEnds = wide & ~(wide >> 1);
+        const uint64_t planHeads = (runs & ~(runs << 1)) | (wide & ~(wide << 1));
+        uint32_t taken = 0;   // behind the last word taken
+        uint32_t reach;       // where the block's stretch ends
+        BlockWord last = BlockWord::Taken;
+        for (;;) {
+            const uint32_t usable = NextStop(stops, taken, m.End);
+            if (plan.On) {
+                const uint32_t cut = PlannedCut(m, marks, planHeads, runEnds, wideEnds,
+                                                plan.WideWords ? 0 : m.WideLetters, taken, usable);
+                taken = MapPlannedWords(p, ends, m.Upper, runs, wide, taken, cut, s, plan);
+            }
+            words &= ~BitsBetween(0, taken);
+            const uint32_t head = words ? TrailingZeros64(words) : 64;
+            if (head >= usable) {
+                reach = usable;
                 break;
             }
             PassBlockGap<English>(p, m, taken, head, s, o);
-            const rules::WordExtent extent{length, true};
-            const bool pronoun = English && rules::IsPronoun(word, extent, s.BracketEnd == s.ReadPos + head, o);
-            if (rules::IsEligible(word, extent, o, pronoun)) {
-                const bool staysLower =
-                    o.HeadlineStyle && rules::StaysLowerInHeadline(word, length, s.SentenceStart, s.FirstOfLine);
-                rules::ApplyCaseMap(word, length, true,
-                                    rules::CaseMapFor(o.Mode, s.SentenceStart, staysLower, pronoun));
+            taken = head;
+            last = TakeBlockWord<English>(p, s.ReadPos, head, m, runEnds, usable, s, o, heads, engine, found, &taken);
+            if (last != BlockWord::Taken) {
+                reach = head;
+                break;
             }
-            s.SentenceStart = 0;
-            s.FirstOfLine = 0;
-            taken = behind;
         }
         PassBlockGap<English>(p, m, taken, reach, s, o);
         if (reach != 0) {
@@ -380,9 +493,21 @@ inline bool PassBlocks(char* buffer, ScanState& s, const ToolOptions& o, bool he
             s.ReadPos += reach;
             s.WritePos += reach;
         }
-        if (hasHead) return true;
-        if (reach < 64 || s.ReadPos >= fastEnd) return false;
+        if (last == BlockWord::Head) return true;
+        const bool goesOn = last == BlockWord::Behind ? reach != 0 : reach == m.End;
+        if (!goesOn || s.ReadPos >= fastEnd) return false;
     }
+}
+
+// PassBlocks built for the masks of the pass's kind (ScanKindOf, below 8).
+template <bool InPlace, unsigned Kind = 0>
+inline bool PassBlocksFor(unsigned kind, char* buffer, ScanState& s, const ToolOptions& o, bool heads,
+                          const MaskPlan& plan, uint32_t fastEnd, const ConvertEngine& engine, rules::WordHead* found) {
+    if constexpr (Kind < 7) {
+        if (kind != Kind)
+            return PassBlocksFor<InPlace, Kind + 1>(kind, buffer, s, o, heads, plan, fastEnd, engine, found);
+    }
+    return PassBlocks<InPlace, Kind>(buffer, s, o, heads, plan, fastEnd, engine, found);
 }
 #endif
 
@@ -401,6 +526,10 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const C
              PassPlace& place) {
     const ToolOptions o = options;
     const bool heads = o.ProcessKeywordFile || o.Abbreviations;
+#if defined(__SSE2__)
+    const MaskPlan plan = MakeMaskPlan(o, engine);
+    const unsigned scanKind = ScanKindOf(o);
+#endif
     ScanState s = state;
     for (;;) {
         // SkipQuotedLines does nothing unless at a line break or at a line
@@ -412,9 +541,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const C
         bool hasHead = false;   // the blocks stopped in front of a word with this head
 #if defined(__SSE2__)
         if (s.ReadPos < place.FastEnd) {
-            hasHead = o.EnglishSentences
-                          ? PassBlocks<InPlace, true>(buffer, s, o, heads, place.FastEnd, engine, &head)
-                          : PassBlocks<InPlace, false>(buffer, s, o, heads, place.FastEnd, engine, &head);
+            hasHead = PassBlocksFor<InPlace>(scanKind, buffer, s, o, heads, plan, place.FastEnd, engine, &head);
         }
 #endif
         if (!hasHead) {
@@ -425,6 +552,7 @@ bool RunPass(char* buffer, ScanState& state, const ToolOptions& options, const C
             hasHead = heads && rules::FindWordHead(engine, buffer + s.ReadPos, o, &head);
         }
         HeadStep step;
+        if (hasHead) PlaceOf(buffer + s.ReadPos, s, 0, o);   // a head may be a line's first word
         if (hasHead && WriteHead<InPlace>(buffer, s, head, place, &step)) {
             if (InPlace && step == HeadStep::LeavesInPlace) {
                 state = s;
@@ -452,10 +580,9 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, Co
     // block is grown, so that the text has its memory first.
     if (!GrowWorkBuffer(heap, text, length)) return false;
     if (!engine.LoadFor(options)) return false;
-    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}};
+    ScanState s{0, 0, 0, 1, 0, 1, ~uint32_t{0}, 0, 0};
     const uint64_t size = 4 * uint64_t{length} + 10;
     PassPlace place{length, length, false, size >= 72 ? static_cast<uint32_t>(size - 71) : 0};
     if (!RunPass<true>(text, s, options, engine, place)) RunPass<false>(text, s, options, engine, place);
     return true;
 }
-

@@ -31,15 +31,16 @@ void QuoteMarks::Load(const char* iniPath) {
         const auto c = static_cast<unsigned char>(*p);
         if (IsDoubleBytePair(p)) {
             WideMarks[WideMarkCount++] = static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(p[1]));
+            MayBegin[c] = true;
             p += 2;
             continue;
         }
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') SingleMark[c] = true;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') SingleMark[c] = MayBegin[c] = true;
         ++p;
     }
 }
 
-bool QuoteMarks::Contains(const char* position) const {
+bool QuoteMarks::ContainsCharacter(const char* position) const {
     if (!IsDoubleBytePair(position)) return SingleMark[static_cast<unsigned char>(position[0])];
     const auto code = static_cast<uint16_t>(static_cast<unsigned char>(position[0]) << 8 |
                                             static_cast<unsigned char>(position[1]));

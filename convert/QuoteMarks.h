@@ -13,12 +13,17 @@ struct QuoteMarks {
     bool SingleMark[256];
     uint16_t WideMarks[kListSize / 2];
     uint32_t WideMarkCount;
+    bool MayBegin[256];   // a mark begins with the byte: a single-byte mark or a double-byte mark's lead byte
 
     // Reads the marks from the key kQuoteMarksKey of section kIniSection in
     // the host's ini file `iniPath` (the default > ＞ | ｜ : ： when the file or
     // the key is missing; an empty value gives no marks); null gives the
     // default marks. Cannot fail.
     void Load(const char* iniPath);
-    // True when the character at `position` is one of the marks.
-    bool Contains(const char* position) const;
+    // True when the character at `position` is one of the marks; most
+    // characters are refused by their first byte, inline.
+    bool Contains(const char* position) const {
+        return MayBegin[static_cast<unsigned char>(position[0])] && ContainsCharacter(position);
+    }
+    bool ContainsCharacter(const char* position) const;
 };

@@ -18,6 +18,7 @@
 #include "convert/Headline.h"
 #include "convert/SentenceRules.h"
 #include "convert/ToolOptions.h"
+#include "convert/WrittenRules.h"
 
 namespace rules {
 
@@ -45,10 +46,7 @@ constexpr bool EndsSentence(unsigned code, const ToolOptions& o, const char* at 
 }
 
 // The code of the character at `p` for EndsSentence.
-inline unsigned CodeAt(const char* p) {
-    const auto lead = static_cast<unsigned char>(p[0]);
-    return IsDoubleBytePair(p) ? lead << 8 | static_cast<unsigned char>(p[1]) : lead;
-}
+inline unsigned CodeAt(const char* p) { return sentence::CodeAt(p); }
 
 // ---- Word extent -----------------------------------------------------------
 
@@ -68,8 +66,10 @@ struct WordExtent {
 // Where the word at `word` ends. A word is a run of letters (and, with
 // ConsiderQuotationAsEnglishWord, single apostrophes of either width behind a
 // letter) that keeps the width of its first character unless ProcessZenChar
-// is on and DistinguishingCharWidth off. Reads eight bytes at a time over
-// runs of ASCII letters.
+// is on and DistinguishingCharWidth off. With AsWritten the typographic
+// apostrophe ’ between two letters joins them as well, whatever its width:
+// it is no character for the width rule (Apple’s). Reads eight bytes at a
+// time over runs of ASCII letters.
 inline WordExtent MeasureWord(const char* word, const ToolOptions& o) {
     const CharClass first = ClassifyChar(word);
     if (!IsLetterClass(first)) return {0, false};
@@ -79,6 +79,15 @@ inline WordExtent MeasureWord(const char* word, const ToolOptions& o) {
     const bool narrowRefused = !o.ProcessZenChar && startsWide;
     const bool wideRefused = !o.ProcessZenChar && !startsWide;
     const bool apostrophes = o.ConsiderQuotationAsEnglishWord != 0;
+    // Whether a letter of class `c` goes on behind the letter or apostrophe
+    // of class `prev` by the width rule.
+    const auto letterGoesOn = [&](CharClass c, CharClass prev) {
+        if (c == CharClass::Upper || c == CharClass::Lower)
+            return !(narrowRefused || (narrowAfterWide && prev >= CharClass::WideApostrophe));
+        return IsWideLetterClass(c) &&
+               !(wideRefused || (narrowAfterWide && (prev == CharClass::Apostrophe || prev == CharClass::Upper ||
+                                                     prev == CharClass::Lower)));
+    };
 
     uint32_t pos = 0;
     CharClass prev = first;
@@ -110,6 +119,12 @@ inline WordExtent MeasureWord(const char* word, const ToolOptions& o) {
                                             prev == CharClass::Lower)) ||
                        (c == CharClass::WideApostrophe &&
                         (!apostrophes || prev == CharClass::Apostrophe || prev == CharClass::WideApostrophe));
+                if (ends && c == CharClass::WideApostrophe && o.AsWritten && IsLetterClass(prev) &&
+                    letterGoesOn(ClassifyChar(word + pos + 2), prev)) {
+                    asciiOnly = false;
+                    pos += 2;   // prev stays the letter in front of it
+                    continue;
+                }
                 break;
             default:
                 ends = true;
@@ -172,32 +187,45 @@ inline bool StartsWithBytes(const char* p, const char* prefix) {
     return true;
 }
 
-inline bool BeginsUrl(const char* word, uint32_t length) {
+// The schemes in lower case, and with `capitals` (AsWritten) also in
+// capitals: an upper-cased text has lost the case of its URLs.
+inline bool BeginsUrl(const char* word, uint32_t length, bool capitals = false) {
     return (length == 4 && StartsWithBytes(word, "http://")) ||
            (length == 5 && StartsWithBytes(word, "https://")) ||
            (length == 3 && StartsWithBytes(word, "ftp://")) ||
-           (length == 4 && StartsWithBytes(word, "file://"));
+           (length == 4 && StartsWithBytes(word, "file://")) ||
+           (capitals && ((length == 4 && StartsWithBytes(word, "HTTP://")) ||
+                         (length == 5 && StartsWithBytes(word, "HTTPS://")) ||
+                         (length == 3 && StartsWithBytes(word, "FTP://")) ||
+                         (length == 4 && StartsWithBytes(word, "FILE://"))));
 }
 
-inline bool BeginsMailAddress(const char* word, uint32_t length) {
-    return length == 6 && StartsWithBytes(word, "mailto:");
+inline bool BeginsMailAddress(const char* word, uint32_t length, bool capitals = false) {
+    return length == 6 && (StartsWithBytes(word, "mailto:") || (capitals && StartsWithBytes(word, "MAILTO:")));
 }
 
 // When the word of `length` bytes at `word` begins a URL ("http://",
-// "https://", "ftp://", "file://") or a mail address ("mailto:"), the length
-// of the whole address, which passes unchanged while ProcessURLString is off;
+// "https://", "ftp://", "file://") or a mail address ("mailto:"), with
+// `capitals` also in capitals ("HTTPS://"), the length of the whole address;
 // otherwise 0. A URL ends at a blank, a line break, a quote or the end; a
 // mail address at anything but an ASCII letter, a digit, @ and ".".
-inline uint32_t AddressLength(const char* word, uint32_t length) {
-    if (word[length] != ':') return 0;   // each of them is followed by a colon
+//
+// Every address begins with a word followed by a colon: the character
+// behind a word that may begin one (IsAddressMark); with AsWritten the
+// characters that go on into a mail address or a dotted name as well
+// (IsWrittenAddressMark).
+constexpr bool IsAddressMark(unsigned code) { return code == ':'; }
+
+inline uint32_t AddressLength(const char* word, uint32_t length, bool capitals = false) {
+    if (!IsAddressMark(static_cast<unsigned char>(word[length]))) return 0;
     uint32_t i;
-    if (BeginsUrl(word, length)) {
+    if (BeginsUrl(word, length, capitals)) {
         // None of the bytes that end it is a trail byte, so the first of them
         // is a character of its own: the pairs need no stepping over.
         i = length + 3;
         return i + static_cast<uint32_t>(std::strcspn(word + i, "\t\n\r \"'"));
     }
-    if (BeginsMailAddress(word, length)) {
+    if (BeginsMailAddress(word, length, capitals)) {
         i = length + 1;
         for (;;) {
             const auto c = static_cast<unsigned char>(word[i]);
@@ -211,6 +239,29 @@ inline uint32_t AddressLength(const char* word, uint32_t length) {
         return i;
     }
     return 0;
+}
+
+// The address that begins with the word of `length` bytes at `word`, one
+// unit of the pass while ProcessURLString is off: a URL or a mail address
+// behind its scheme and, with AsWritten, behind a scheme in capitals, a mail
+// address without one and a dotted name (written::NameLength). Its length,
+// 0 when the word begins none. `asciiLetters`: the word is ASCII letters
+// alone.
+inline uint32_t UnitLength(const char* word, uint32_t length, const ToolOptions& o, bool asciiLetters = false) {
+    if (o.ProcessURLString) return 0;
+    const char behind = word[length];
+    if (behind == ':') return AddressLength(word, length, o.AsWritten != 0);
+    return o.AsWritten ? written::NameLength(word, behind, asciiLetters ? length : 0) : 0;
+}
+
+// With AsWritten, words joined by & with no blank (Q&A, AT&T): the length
+// of them all from the word of `length` bytes at `word`, 0 when no & and
+// letter follow it.
+inline uint32_t AmpersandUnitLength(const char* word, uint32_t length, const ToolOptions& o) {
+    uint32_t end = length;
+    while (word[end] == '&' && IsLetterClass(ClassifyChar(word + end + 1)))
+        end += 1 + MeasureWord(word + end + 1, o).Length;
+    return end != length ? end : 0;
 }
 
 // ---- Eligibility -------------------------------------------------------------
@@ -254,15 +305,34 @@ inline bool IsPronoun(const char* word, const WordExtent& extent, bool afterOpen
            sentence::IsPronounI(word, extent.Length, afterOpeningBracket);
 }
 
+// The acronym rule of AsWritten: a word of two or more capitals is kept as
+// written on a line that holds a word in lower case (`lineHoldsLowerCase`,
+// written::LineHoldsLowerCaseWord). A word of ASCII letters alone
+// (`asciiLetters`) is read eight letters at a time: no letter has bit 5.
+inline bool IsKeptAcronym(const char* word, const WordExtent& extent, bool lineHoldsLowerCase) {
+    if (!lineHoldsLowerCase) return false;
+    if (extent.AsciiLetters) {
+        // Most words fail at their first two letters.
+        if (extent.Length < 2 || ((word[0] | word[1]) & 0x20) != 0) return false;
+        uint64_t lower = 0;
+        for (uint32_t k = 0; k < extent.Length; k += 8)
+            lower |= Load8(word + k) & (0x20 * kOneBytes) & LowBytes(extent.Length - k);
+        return lower == 0;
+    }
+    return written::IsAcronym(word, extent.Length);
+}
+
 // Whether the mode applies to the word of `length` bytes at `word` (not an
 // address): not to a word of one letter without ProcessIndependentLetter
 // (unless it is the pronoun), not to a full-width word without
-// ProcessZenChar, not to a word that mixes cases without
-// ProcessCaseMixedWord.
-inline bool IsEligible(const char* word, const WordExtent& extent, const ToolOptions& o, bool pronoun = false) {
+// ProcessZenChar, not to an acronym that AsWritten keeps, not to a word that
+// mixes cases without ProcessCaseMixedWord.
+inline bool IsEligible(const char* word, const WordExtent& extent, const ToolOptions& o, bool pronoun = false,
+                       bool lineHoldsLowerCase = false) {
     const CharClass first = ClassifyChar(word);
     if (!o.ProcessIndependentLetter && !pronoun && extent.Length <= CharWidth(first)) return false;
     if (!o.ProcessZenChar && IsWideLetterClass(first)) return false;
+    if (o.AsWritten && IsKeptAcronym(word, extent, lineHoldsLowerCase)) return false;
     return o.ProcessCaseMixedWord || !IsMixedCaseWord(word, extent.Length, extent.AsciiLetters);
 }
 
@@ -281,10 +351,40 @@ inline bool IsLastOfLine(const char* behind) {
 
 // Headline style (each-word mode): a listed short word keeps lower case
 // unless it starts a sentence, is the first word of the text or of its line,
-// or is the last word of its line.
-inline bool StaysLowerInHeadline(const char* word, uint32_t length, bool sentenceStart, bool firstOfLine) {
-    return !sentenceStart && headline::IsListedWord(word, length) && !firstOfLine &&
-           !IsLastOfLine(word + length);
+// or is the last word of its line or in front of a colon. In a hyphenated
+// compound (`afterHyphen`: the word goes on from one) only a part inside
+// keeps lower case: the first part and the last are capitalised
+// (On-Demand, In-or-Out, Sign-In).
+inline bool StaysLowerInHeadline(const char* word, uint32_t length, bool sentenceStart, bool firstOfLine,
+                                 bool afterHyphen = false) {
+    if (sentenceStart || !headline::IsListedWord(word, length)) return false;
+    const bool beforeHyphen = headline::JoinsCompound(word + length);
+    if (beforeHyphen || afterHyphen) return beforeHyphen && afterHyphen;
+    return !firstOfLine && !IsLastOfLine(word + length) && !headline::BeforeColon(word + length);
+}
+
+// Headline style: letters directly behind an opening bracket that follows a
+// letter go on the word, and so do letters directly behind its closing
+// bracket (Hair[cut], Colo(u)r): the length of the word of `length` bytes at
+// `word` with them, `length` when no bracket goes on.
+inline uint32_t BracketedLength(const char* word, uint32_t length, const ToolOptions& o) {
+    uint32_t end = length;
+    for (;;) {
+        const char* bracket = word + end;
+        if (!sentence::IsOpeningBracket(bracket)) return end;
+        // The character in front of the bracket must be a letter (a word may
+        // end in an apostrophe).
+        CharClass last = CharClass::End;
+        for (uint32_t i = 0; i < end; i += CharWidth(last)) last = ClassifyChar(word + i);
+        if (!IsLetterClass(last)) return end;
+        const uint32_t open = CharWidth(ClassifyChar(bracket));
+        if (!IsLetterClass(ClassifyChar(bracket + open))) return end;
+        end += open + MeasureWord(bracket + open, o).Length;
+        if (!sentence::IsClosingBracket(word + end)) return end;
+        end += CharWidth(ClassifyChar(word + end));
+        if (!IsLetterClass(ClassifyChar(word + end))) return end;
+        end += MeasureWord(word + end, o).Length;
+    }
 }
 
 // ---- Case maps ------------------------------------------------------------------
@@ -343,6 +443,129 @@ inline void MapRunToggled(char* p, uint32_t length) {
         else if (c == CharClass::WideLower) p[i + 1] = static_cast<char>(p[i + 1] - 0x21);
         i += CharWidth(c);
     }
+}
+
+// ---- A word's fate ----------------------------------------------------------------
+
+// What the pass knows of the place of the word it asks about.
+struct WordPlace {
+    bool SentenceStart;
+    bool FirstOfLine;
+    bool AfterOpeningBracket;   // an opening bracket stands directly in front (the pronoun rule)
+    bool LineHoldsLowerCase;    // AsWritten: the word's line holds a word in lower case
+    bool AfterHyphen;           // HeadlineStyle: the word goes on from a compound's hyphen
+};
+
+// What becomes of a word: the bytes the pass takes for it from its start,
+// the map over them, and what it leaves for the next word.
+struct WordFate {
+    uint32_t Length;
+    CaseMap Map;
+    bool AsciiLetters;          // the Length bytes are ASCII letters alone
+    bool SentenceStartBehind;   // the next word is taken as after a sentence end
+    bool CompoundBehind;        // the next word goes on from a compound's hyphen
+};
+
+// AsWritten, at the first word of a line (`firstOfLine`): whether the line
+// holds a word in lower case, which the rest of the line's words are
+// judged by; elsewhere what is known of the line (`known`).
+inline bool LineHoldsLowerCase(const char* word, bool firstOfLine, bool known, const ToolOptions& o) {
+    return o.AsWritten && firstOfLine ? written::LineHoldsLowerCaseWord(word) : known;
+}
+
+// The bytes behind a word's letters behind which no rule takes more than
+// the word (UnitLength, AmpersandUnitLength, BracketedLength,
+// headline::FullStopTaken) and no headline context begins
+// (headline::BeforeColon, headline::JoinsCompound): each of those rules asks
+// the byte behind the word first. So the common word is decided by that
+// byte alone.
+constexpr bool IsPlainBehind(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == ',' || c == ';' || c == '!' ||
+           c == '?';
+}
+
+// The fate of the word measured at `word` (`extent`), not a head: the one
+// decision of the pass for every word (DecideWord below takes the common
+// word the short way), in this order.
+// - An address (UnitLength) is one unit and takes no capital: with
+//   AsWritten it is written in lower case when all its letters are
+//   capitals, and kept as written otherwise; without it, kept.
+// - With AsWritten, words joined by & that make an acronym on a line with
+//   a word in lower case are kept whole (Q&A).
+// - With HeadlineStyle, letters behind a bracket go on the word
+//   (BracketedLength), the word takes the full stop of "v." and "vs."
+//   with it, a colon behind it starts the next part of the title, and a
+//   compound's hyphen behind it is noted for the next word.
+// - The word is judged (IsEligible, the pronoun) and mapped by the mode in
+//   its place (CaseMapFor, StaysLowerInHeadline).
+// Out of line: the pass meets these words seldom (see DecideWord).
+inline __attribute__((noinline)) WordFate DecideWordFully(const char* word, WordExtent extent, const ToolOptions& o,
+                                                          const WordPlace& at) {
+    WordFate fate{extent.Length, CaseMap::None, extent.AsciiLetters, false, false};
+    const bool plainBehind = IsPlainBehind(static_cast<unsigned char>(word[extent.Length]));
+    if (const uint32_t unit = plainBehind ? 0 : UnitLength(word, extent.Length, o, extent.AsciiLetters)) {
+        fate.Length = unit;
+        fate.AsciiLetters = false;
+        if (o.AsWritten && !written::HoldsLowerCase(word, unit)) fate.Map = CaseMap::Lower;
+        return fate;
+    }
+    if (o.AsWritten && at.LineHoldsLowerCase && !plainBehind) {
+        const uint32_t joined = AmpersandUnitLength(word, extent.Length, o);
+        if (joined != 0 && written::IsAcronym(word, joined)) {
+            fate.Length = joined;
+            fate.AsciiLetters = false;
+            return fate;
+        }
+    }
+    if (o.HeadlineStyle && !plainBehind) {
+        const uint32_t bracketed = BracketedLength(word, extent.Length, o);
+        if (bracketed != extent.Length) extent = {bracketed, false};
+    }
+    const bool pronoun = IsPronoun(word, extent, at.AfterOpeningBracket, o);
+    fate.Length = extent.Length;
+    fate.AsciiLetters = extent.AsciiLetters;
+    if (IsEligible(word, extent, o, pronoun, at.LineHoldsLowerCase)) {
+        const bool staysLower = o.HeadlineStyle && StaysLowerInHeadline(word, extent.Length, at.SentenceStart,
+                                                                         at.FirstOfLine, at.AfterHyphen);
+        fate.Map = CaseMapFor(o.Mode, at.SentenceStart, staysLower, pronoun);
+    }
+    if (o.HeadlineStyle && !IsPlainBehind(static_cast<unsigned char>(word[extent.Length]))) {
+        if (headline::FullStopTaken(word, extent.Length)) {
+            fate.Length += 1;
+            fate.AsciiLetters = false;
+        }
+        fate.SentenceStartBehind = headline::BeforeColon(word + fate.Length);
+        fate.CompoundBehind = headline::JoinsCompound(word + fate.Length);
+    }
+    return fate;
+}
+
+// True when the character at `behind` (behind a word's letters) begins no
+// rule of the options: with HeadlineStyle a plain byte (IsPlainBehind);
+// otherwise anything but an address mark and, with AsWritten, a character
+// that goes on into a name, & and the typographic apostrophe.
+inline bool IsDecidedByLetters(const char* behind, const ToolOptions& o) {
+    const auto c = static_cast<unsigned char>(behind[0]);
+    if (o.HeadlineStyle) return IsPlainBehind(c);
+    if (IsAddressMark(c)) return false;
+    return !o.AsWritten || (!written::GoesOnIntoName(static_cast<char>(c)) && c != '&' &&
+                            ClassifyChar(behind) != CharClass::WideApostrophe);
+}
+
+// DecideWord for the common word, behind which stands a character that
+// begins no rule (IsDecidedByLetters): no unit, no & or bracket, no full
+// stop taken, no colon or compound behind; any other word is
+// DecideWordFully's.
+inline WordFate DecideWord(const char* word, const WordExtent& extent, const ToolOptions& o, const WordPlace& at) {
+    if (!IsDecidedByLetters(word + extent.Length, o)) return DecideWordFully(word, extent, o, at);
+    const bool pronoun = IsPronoun(word, extent, at.AfterOpeningBracket, o);
+    CaseMap map = CaseMap::None;
+    if (IsEligible(word, extent, o, pronoun, at.LineHoldsLowerCase)) {
+        const bool staysLower = o.HeadlineStyle && StaysLowerInHeadline(word, extent.Length, at.SentenceStart,
+                                                                         at.FirstOfLine, at.AfterHyphen);
+        map = CaseMapFor(o.Mode, at.SentenceStart, staysLower, pronoun);
+    }
+    return {extent.Length, map, extent.AsciiLetters, false, false};
 }
 
 // Applies `map` to the word of `length` bytes at `word`, in place. A word of

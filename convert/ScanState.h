@@ -11,4 +11,6 @@ struct ScanState {
     int32_t LineStartDone;   // 1 once the current line's start proved not to be quoted
     uint8_t FirstOfLine;     // 1 while the next word is the first of the text or of its line
     uint32_t BracketEnd;     // offset behind the last opening bracket passed (EnglishSentences)
+    uint8_t LineHoldsLowerCase;   // AsWritten: the current line holds a word in lower case
+    uint8_t AfterHyphen;          // HeadlineStyle: the next word goes on from a compound's hyphen
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "convert/CharClass.h"
 #include "platform/ShiftJis.h"
 
 namespace sentence {
@@ -20,44 +21,55 @@ inline uint32_t WideCode(const char* p) {
            static_cast<unsigned char>(p[1]);
 }
 
-// The width in bytes of the closing mark at `p`, 0 when none is there: ) ] "
-// ' and 」 』 ） ” ’.
-inline uint32_t ClosingMarkWidth(const char* p) {
-    switch (WideCode(p)) {
-        case 0x8176: case 0x8178: case 0x816A: case 0x8168: case 0x8166: return 2;
-        case 0: break;
-        default: return 0;
-    }
-    const char c = p[0];
-    return c == ')' || c == ']' || c == '"' || c == '\'' ? 1 : 0;
+// True when the character `code` (a byte, or a pair's code with the lead
+// byte high) is a closing mark: ) ] " ' and 」 』 ） ” ’.
+constexpr bool IsClosingMarkCode(uint32_t code) {
+    return code == ')' || code == ']' || code == '"' || code == '\'' || code == 0x8176 || code == 0x8178 ||
+           code == 0x816A || code == 0x8168 || code == 0x8166;
 }
 
-// True when the character `code` (a byte, or a pair's code with the lead
-// byte high) is an opening bracket: ( [ （ ［.
+// True when the character `code` is an opening bracket: ( [ （ ［.
 constexpr bool IsOpeningBracketCode(uint32_t code) {
     return code == '(' || code == '[' || code == 0x8169 || code == 0x816D;
 }
 
+// True when the character `code` is a closing bracket: ) ] ） ］.
+constexpr bool IsClosingBracketCode(uint32_t code) {
+    return code == ')' || code == ']' || code == 0x816A || code == 0x816E;
+}
+
+constexpr bool IsLineBreakCode(uint32_t code) { return code == '\r' || code == '\n'; }
+
+// True when the character `code` is a blank: space, tab, the full-width space.
+constexpr bool IsBlankCode(uint32_t code) { return code == ' ' || code == '\t' || code == kWideSpaceCode; }
+
+// The code of the character at `p` for the predicates above: a pair's code,
+// else the byte.
+inline uint32_t CodeAt(const char* p) {
+    const uint32_t wide = WideCode(p);
+    return wide != 0 ? wide : static_cast<unsigned char>(p[0]);
+}
+
+inline uint32_t CodeWidth(uint32_t code) { return code > 0xFF ? 2 : 1; }
+
+// The width in bytes of the closing mark at `p`, 0 when none is there.
+inline uint32_t ClosingMarkWidth(const char* p) {
+    const uint32_t code = CodeAt(p);
+    return IsClosingMarkCode(code) ? CodeWidth(code) : 0;
+}
+
 // True when the character at `p` is an opening bracket.
-inline bool IsOpeningBracket(const char* p) {
-    const uint32_t code = WideCode(p);
-    return IsOpeningBracketCode(code != 0 ? code : static_cast<unsigned char>(p[0]));
-}
+inline bool IsOpeningBracket(const char* p) { return IsOpeningBracketCode(CodeAt(p)); }
 
-// True when the character at `p` is a closing bracket: ) ] ） ］.
-inline bool IsClosingBracket(const char* p) {
-    const uint32_t code = WideCode(p);
-    if (code != 0) return code == 0x816A || code == 0x816E;
-    return p[0] == ')' || p[0] == ']';
-}
+// True when the character at `p` is a closing bracket.
+inline bool IsClosingBracket(const char* p) { return IsClosingBracketCode(CodeAt(p)); }
 
-inline bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+inline bool IsLineBreakByte(char c) { return IsLineBreakCode(static_cast<unsigned char>(c)); }
 
-// The width in bytes of the blank at `p` (space, tab, the full-width space
-// 0x8140), 0 when none is there.
+// The width in bytes of the blank at `p`, 0 when none is there.
 inline uint32_t BlankWidth(const char* p) {
-    if (p[0] == ' ' || p[0] == '\t') return 1;
-    return WideCode(p) == 0x8140 ? 2 : 0;
+    const uint32_t code = CodeAt(p);
+    return IsBlankCode(code) ? CodeWidth(code) : 0;
 }
 
 // True when the text behind a sentence mark lets it end a sentence: a blank,
@@ -69,10 +81,7 @@ inline bool LetsASentenceEnd(const char* behind) {
     while (uint32_t w = ClosingMarkWidth(behind)) behind += w;
     if (behind[0] == '\0' || IsLineBreakByte(behind[0]) || BlankWidth(behind) != 0) return true;
     const uint32_t code = WideCode(behind);
-    if (code == 0) return false;
-    const bool letter = (code >= 0x8260 && code <= 0x8279) || (code >= 0x8281 && code <= 0x829A);
-    const bool digit = code >= 0x824F && code <= 0x8258;
-    return !letter && !digit;
+    return code != 0 && !IsWideLetterCode(code) && !IsWideDigitCode(code);
 }
 
 // True when the character `code` (as for IsOpeningBracketCode) is a
@@ -83,13 +92,26 @@ constexpr bool IsSentenceMark(uint32_t code) {
            code == 0x8148 || code == 0x8149;
 }
 
-// True when the sentence mark at `p` ends a sentence: 。 always, the others
+// True when a full-width letter or digit follows `behind`, directly or
+// behind closing marks: a full-width full stop there is inside a full-width
+// token (ｗｗｗ．ｇｎｕ．ｏｒｇ, １．５).
+inline bool FullWidthTokenGoesOn(const char* behind) {
+    while (uint32_t w = ClosingMarkWidth(behind)) behind += w;
+    const uint32_t code = WideCode(behind);
+    return IsWideLetterCode(code) || IsWideDigitCode(code);
+}
+
+// True when the sentence mark at `p` ends a sentence. Japanese writing puts
+// no blank behind its full-width marks: 。 ？ ！ end one wherever they stand,
+// ． unless a full-width token goes on behind it. The ASCII marks end one
 // when what follows lets them (LetsASentenceEnd).
 inline bool EndsSentenceAt(const char* p) {
     const uint32_t wide = WideCode(p);
     const uint32_t code = wide != 0 ? wide : static_cast<unsigned char>(p[0]);
     if (!IsSentenceMark(code)) return false;
-    return code == 0x8142 || LetsASentenceEnd(p + (wide != 0 ? 2 : 1));
+    if (code == 0x8142 || code == 0x8148 || code == 0x8149) return true;
+    if (code == 0x8144) return !FullWidthTokenGoesOn(p + 2);
+    return LetsASentenceEnd(p + 1);
 }
 
 // The blank-line rule: true when the line break at `p` (CR LF, or a CR or an
@@ -105,37 +127,41 @@ inline bool BeginsBlankLine(const char* p) {
 
 // True when the letter at `p` is i or I, of either width; gives its width.
 inline bool IsLetterI(const char* p, uint32_t* width) {
-    const uint32_t code = WideCode(p);
-    *width = code != 0 ? 2 : 1;
-    if (code != 0) return code == 0x8268 || code == 0x8289;
-    return p[0] == 'i' || p[0] == 'I';
+    const uint32_t code = CodeAt(p);
+    *width = CodeWidth(code);
+    return FoldLatin(code) == 'i';
 }
 
 // The pronoun I: the word of `length` bytes at `word`, as the pass measured
-// it, is a lone i (either case, either width), or, when an apostrophe joins
-// the word, i'm, i've, i'll or i'd (the apostrophe of either width, the
-// letters in either case). A lone i in brackets, such as "(i)", is a list
-// mark, not the pronoun: `afterOpeningBracket` says whether an opening
-// bracket stands directly in front of the word, and the character behind the
-// word (at word + length, not yet read by the pass) is looked at.
+// it, is a lone i (either case, either width), the i with the apostrophe
+// that closes a quote behind it ('I'), or, when an apostrophe joins the
+// word, i'm, i've, i'll or i'd (the apostrophe of either width, the letters
+// in either case and either width). A lone i in brackets, such as "(i)", is
+// a list mark, not the pronoun: `afterOpeningBracket` says whether an
+// opening bracket stands directly in front of the word, and the character
+// behind the word (at word + length, not yet read by the pass) is looked at.
 inline bool IsPronounI(const char* word, uint32_t length, bool afterOpeningBracket) {
     uint32_t width;
     if (length == 0 || !IsLetterI(word, &width)) return false;
     if (length == width) return !(afterOpeningBracket && IsClosingBracket(word + length));
     const char* p = word + width;
-    if (p[0] == '\'') {
-        p += 1;
-    } else if (WideCode(p) == 0x8166) {
-        p += 2;
-    } else {
-        return false;
+    const CharClass joint = ClassifyChar(p);
+    if (joint != CharClass::Apostrophe && joint != CharClass::WideApostrophe) return false;
+    p += CharWidth(joint);
+    // The rest of the word: nothing (the apostrophe ends it), or m, ve, ll
+    // or d, letters of either case and width.
+    const char* end = word + length;
+    unsigned tail[3] = {0, 0, 0};
+    uint32_t letters = 0;
+    while (p < end) {
+        const CharClass c = ClassifyChar(p);
+        if (letters == 3 || !IsLetterClass(c)) return false;
+        tail[letters++] = FoldLatin(CodeAt(p));
+        p += CharWidth(c);
     }
-    // The rest of the word: m, ve, ll or d, ASCII letters in either case.
-    const uint32_t rest = static_cast<uint32_t>(word + length - p);
-    char tail[2] = {0, 0};
-    for (uint32_t i = 0; i < rest && i < 2; ++i) tail[i] = static_cast<char>(p[i] | 0x20);
-    if (rest == 1) return tail[0] == 'm' || tail[0] == 'd';
-    if (rest == 2) return (tail[0] == 'v' && tail[1] == 'e') || (tail[0] == 'l' && tail[1] == 'l');
+    if (letters == 0) return true;
+    if (letters == 1) return tail[0] == 'm' || tail[0] == 'd';
+    if (letters == 2) return (tail[0] == 'v' && tail[1] == 'e') || (tail[0] == 'l' && tail[1] == 'l');
     return false;
 }
 

@@ -37,6 +37,8 @@ const OptionRow kOptionRows[kOptionRowCount] = {
      "abbreviations end no sentence (with /M:S)"},
     {'N', &ToolOptions::EnglishSentences, nullptr, 0, kSentenceRules,
      "sentences as English writes them (with /M:S, or /M:C with /H)"},
+    {'R', &ToolOptions::AsWritten, nullptr, 0, kSentenceRules,
+     "acronyms and addresses as written (with /M:C or /M:S)"},
 };
 
 const OptionRow* FindOptionRow(char letter) {
@@ -54,6 +56,7 @@ ToolOptions NormaliseOptions(const ToolOptions& given) {
     for (const OptionRow& row : kOptionRows)
         if (row.Modes != 0 && (row.Modes & mode) == 0) options.*row.Member = 0;
     if (options.Mode == WordCaps && !options.HeadlineStyle) options.EnglishSentences = 0;
+    if (options.HeadlineStyle) options.AsWritten = 1;
     if (options.Mode == Toggle) {
         options.ProcessCaseMixedWord = 1;
         options.ProcessIndependentLetter = 1;

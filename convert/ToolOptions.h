@@ -36,6 +36,7 @@ struct ToolOptions {
     uint8_t Abbreviations;   // sentence mode: the abbreviation list's "." starts no sentence
     uint8_t Preview;         // the tool shows the converted text before it goes back
     uint8_t EnglishSentences;   // sentence ends and the pronoun I as English writes them
+    uint8_t AsWritten;          // acronyms and addresses kept as written (convert/WrittenRules.h)
 };
 
 // The section of both ini files the system reads: the tool's own beside its
@@ -65,7 +66,7 @@ struct OptionRow {
 // Every option letter; the rows with an ini key come first, in the fixed
 // order of the nine flags (the record's, the check boxes', the ini keys').
 extern const OptionRow kOptionRows[];
-constexpr int kOptionRowCount = 14;
+constexpr int kOptionRowCount = 15;
 constexpr int kStoredOptionCount = 9;
 
 // The row of a switch letter (either case), or null.
@@ -76,5 +77,6 @@ const OptionRow* FindOptionRow(char letter);
 // asks where sentences end, and the toggle mode takes words in mixed case
 // and words of one letter whatever ProcessCaseMixedWord and
 // ProcessIndependentLetter say (Caps Lock turned every letter: "tHIS",
-// "i"). The engine calls it once at its entry.
+// "i"); HeadlineStyle takes AsWritten with it (a title keeps "NASA" and
+// "example.com"). The engine calls it once at its entry.
 ToolOptions NormaliseOptions(const ToolOptions& given);

@@ -81,15 +81,21 @@ inline bool IsKanaOrKanjiCode(unsigned code) {
 // The fold of a plain character at `p` (0x20-0x7E with letters in lower
 // case; full-width letters and digits as their ASCII forms), or 0 when the
 // character is not plain. `width` receives its bytes.
+// The lead byte of every full-width letter and digit (ShiftJis.h).
+constexpr unsigned kWideLatinLead = kWideDigit0 >> 8;
+static_assert(kWideDigit9 >> 8 == kWideLatinLead && kWideUpperA >> 8 == kWideLatinLead &&
+                  kWideLowerZ >> 8 == kWideLatinLead,
+              "the full-width letters and digits share one lead byte");
+
 inline unsigned FoldPlain(const unsigned char* p, uint32_t* width) {
     const unsigned c = p[0];
     if (c - 0x20u <= 0x7Eu - 0x20u) {
         *width = 1;
         return FoldLatin(c);
     }
-    if (c == 0x82) {
+    if (c == kWideLatinLead) {
         *width = 2;
-        const unsigned folded = FoldLatin(0x8200u | p[1]);
+        const unsigned folded = FoldLatin(kWideLatinLead << 8 | p[1]);
         if (folded < 0x80) return folded;   // a full-width letter or digit
     }
     return 0;

@@ -38,18 +38,31 @@ inline unsigned LastThreeCharsStart(const char* text, unsigned length) {
     return chars >= 3 ? starts[chars % 3] : 0;
 }
 
+// The full-width forms of ASCII in code page 932, by their 16-bit codes
+// (lead byte high): the letters A-Z and a-z, the digits 0-9 and the space.
+// Every rule that names one of them asks these; the fast routes' masks are
+// built from them (convert/CharSets.h).
+constexpr unsigned kWideUpperA = 0x8260, kWideUpperZ = 0x8279;
+constexpr unsigned kWideLowerA = 0x8281, kWideLowerZ = 0x829A;
+constexpr unsigned kWideDigit0 = 0x824F, kWideDigit9 = 0x8258;
+constexpr unsigned kWideSpaceCode = 0x8140;
+
+constexpr bool IsWideUpperCode(unsigned code) { return code - kWideUpperA <= kWideUpperZ - kWideUpperA; }
+constexpr bool IsWideLowerCode(unsigned code) { return code - kWideLowerA <= kWideLowerZ - kWideLowerA; }
+constexpr bool IsWideLetterCode(unsigned code) { return IsWideUpperCode(code) || IsWideLowerCode(code); }
+constexpr bool IsWideDigitCode(unsigned code) { return code - kWideDigit0 <= kWideDigit9 - kWideDigit0; }
+
 // The fold that every comparison blind to letter case and character width
-// starts from: an ASCII letter to lower case, and the full-width digits
-// (0x824F-0x8258), Latin letters (0x8260-0x8279, 0x8281-0x829A) and space
-// (0x8140) to their ASCII forms, letters in lower case. `code` is a byte
-// value or a pair's 16-bit code (lead byte high); any other code is given
-// back as it is. A comparison that folds more (the full-width full stop,
-// apostrophes) does so on top of this one.
+// starts from: an ASCII letter to lower case, and the full-width digits,
+// Latin letters and space to their ASCII forms, letters in lower case.
+// `code` is a byte value or a pair's 16-bit code (lead byte high); any other
+// code is given back as it is. A comparison that folds more (the full-width
+// full stop, apostrophes) does so on top of this one.
 inline unsigned FoldLatin(unsigned code) {
     if (code - 'A' < 26u) return code + 0x20u;
-    if (code - 0x824Fu <= 0x8258u - 0x824Fu) return '0' + (code - 0x824Fu);
-    if (code - 0x8260u <= 0x8279u - 0x8260u) return 'a' + (code - 0x8260u);
-    if (code - 0x8281u <= 0x829Au - 0x8281u) return 'a' + (code - 0x8281u);
-    if (code == 0x8140u) return ' ';
+    if (IsWideDigitCode(code)) return '0' + (code - kWideDigit0);
+    if (IsWideUpperCode(code)) return 'a' + (code - kWideUpperA);
+    if (IsWideLowerCode(code)) return 'a' + (code - kWideLowerA);
+    if (code == kWideSpaceCode) return ' ';
     return code;
 }

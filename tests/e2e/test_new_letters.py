@@ -1,6 +1,7 @@
 """End-to-end: the letters that only the command line knows, through the real
 Quorvale.exe started by the stand-in host under Wine: the toggle mode /M:T,
-headline style /H, abbreviations /A and English sentences /N, alone and
+headline style /H, abbreviations /A, English sentences /N and English as
+written /R, alone and
 through the settings dialog, which shows
 and stores one of its own four modes and nine flags and leaves them in
 effect on OK.
@@ -162,6 +163,41 @@ class CommandLineOnlyLettersTest(unittest.TestCase):
                 # keys of the dialog, no more.
                 self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
                                  sorted(["Editmode"] + FLAG_KEYS))
+
+    def test_as_written(self):
+        # Acronyms kept on a line in lower case, addresses as one unit (lowered
+        # when in capitals), the typographic apostrophe inside a word; H takes
+        # R with it and adds its own rules.
+        text = ("記事: we keep NASA capitalized、mail JOHN.DOE@EXAMPLE.COM now。\r\n"
+                "APPLE’S PIE AT HTTPS://FSF.ORG/ 以上").encode("cp932")
+        as_written = ("記事: We keep NASA capitalized、mail john.doe@example.com now。\r\n"
+                      "apple’s pie at https://fsf.org/ 以上")
+        cases = [
+            ("as written", ["/M:S", "/R"], None, as_written),
+            ("without it", ["/M:S"], None,
+             "記事: We keep nasa capitalized、mail john.Doe@example.Com now。\r\n"
+             "apple’S pie at https://Fsf.Org/ 以上"),
+            ("headline style takes it", ["/M:C", "/H"], None,
+             "記事: We Keep NASA Capitalized、Mail john.doe@example.com Now。\r\n"
+             "Apple’s Pie at https://fsf.org/ 以上"),
+            ("through the dialog", ["/M:S", "/R", "/D"], "ok", as_written),
+        ]
+        for (_, _, actions, _), r in self.converted_as_expected(text, cases):
+            if actions:
+                # R is neither shown nor stored.
+                self.assertEqual(sorted(dict(ini_pairs(r.tool_ini))),
+                                 sorted(["Editmode"] + FLAG_KEYS))
+
+    def test_headline_style_as_the_style_guides_write_it(self):
+        text = "the sign-in sheet: roe v. wade、your hair[cut] and colo(u)r on-demand".encode("cp932")
+        cases = [
+            ("headline", ["/M:C", "/H"], None,
+             "The Sign-In Sheet: Roe v. Wade、Your Hair[cut] and Colo(u)r On-Demand"),
+            ("each word", ["/M:C"], None,
+             "The Sign-In Sheet: Roe v. Wade、Your Hair[Cut] And Colo(u)r On-Demand"),
+        ]
+        for _ in self.converted_as_expected(text, cases):
+            pass
 
     def test_t_is_no_option_letter(self):
         # Behind a slash without "M:", T is still an unknown letter: reported,

@@ -85,7 +85,7 @@ class PackageTest(unittest.TestCase):
     def test_guide_covers_switches_ini_keywords_and_exit_codes(self):
         guide = self.archive.read("Quorvale.txt").decode("cp932")
         for needed in ["/M:U", "/M:L", "/M:C", "/M:S", "/D", "/I", "/Z", "/W", "/X", "/U",
-                       "/L", "/K", "/E", "/F", "/P", "[Option]", "Editmode", "ConsiderLfAsPunct",
+                       "/L", "/K", "/E", "/F", "/P", "/H", "/A", "/N", "/R", "[Option]", "Editmode", "ConsiderLfAsPunct",
                        "Quorvale.kwd", "Quorvale.ini", "終了コード", "-1",
                        "quorvale-convert", "--in-place"]:
             self.assertIn(needed, guide)

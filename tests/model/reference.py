@@ -13,14 +13,24 @@ MODE_LETTERS = {'U': MODE_UPPER, 'L': MODE_LOWER, 'C': MODE_WORDCAPS, 'S': MODE_
                 'T': MODE_TOGGLE}
 
 # Option letters of the switches, in the order used by Options.switches().
-# H, A and N are read from the command line only.
-OPTION_LETTERS = 'IZWXULKEFHAN'
+# H, A, N and R are read from the command line only.
+OPTION_LETTERS = 'IZWXULKEFHANR'
 
 # Headline style (H, each-word mode): these words stay lower case, but for
-# the first word of the text, of a line or after a sentence end, and the last
-# word before a line break or the end of the text.
+# the first word of the text, of a line or after a sentence end, the last
+# word before a line break, the end of the text or a colon, and the first
+# and last parts of a hyphenated compound.
 HEADLINE_WORDS = set(b'a an the and but or nor for so yet as at by from in into of off on onto '
-                     b'per to up upon via vs with'.split())
+                     b'per to up upon via vs with en if v'.split())
+HEADLINE_STOP_WORDS = {b'v', b'vs'}       # they take the full stop behind them
+COLONS = {b':', b'\x81\x46'}             # : ：
+
+# R: URL schemes in capitals are known as the lower-case ones.
+SCHEMES = ((4, b'http://', 'url'), (5, b'https://', 'url'), (3, b'ftp://', 'url'),
+           (4, b'file://', 'url'), (6, b'mailto:', 'mail'))
+ALNUM = b'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'
+LOCAL_PART = ALNUM + b'._%+-'
+
 
 DEFAULT_QUOTE_MARKS = b'>\x81\x84|\x81\x62:\x81\x46'   # > ＞ | ｜ : ：
 
@@ -203,6 +213,42 @@ class _Pass:
         # break (so a line break now closes a blank line)
         self.after_break = False
         self.gap_last = None            # the last character of the gap just passed
+        self.after_hyphen = False       # H: the last word was followed by a hyphen and a letter
+        self.line_lower = self.lines_with_lower_case() if self.r_applies() else None
+
+    def r_applies(self):
+        """R, and H (which takes R with it), in each-word and sentence mode."""
+        o = self.opts
+        return ((o.R and o.mode in (MODE_WORDCAPS, MODE_SENTENCECAPS)) or
+                (o.H and o.mode == MODE_WORDCAPS))
+
+    def h_applies(self):
+        return self.opts.H and self.opts.mode == MODE_WORDCAPS
+
+    def lines_with_lower_case(self):
+        """For every byte, whether its line holds two letters in a row of
+        which one is lower case (a word written in lower case)."""
+        s = self.src
+        flags = [False] * len(s)
+        line = []
+        found = False
+        prev = None
+        p = 0
+        while p < len(s):
+            if s[p] in (0x0D, 0x0A, 0x00):
+                for q in line:
+                    flags[q] = found
+                line, found, prev = [], False, None
+                p += 1
+                continue
+            c = classify(s, p)
+            if c in LETTERS and prev in LETTERS and (c in (LOWER, WLOWER) or prev in (LOWER, WLOWER)):
+                found = True
+            prev = c
+            for q in range(p, p + width(c)):
+                line.append(q)
+            p += width(c)
+        return flags
 
     def n_applies(self):
         o = self.opts
@@ -221,7 +267,8 @@ class _Pass:
 
     def n_mark_ends_sentence(self, p):
         c = self.char_at(p)
-        if c == N_IDEOGRAPHIC_STOP:
+        # Japanese writing puts no blank behind its full-width marks
+        if c in (N_IDEOGRAPHIC_STOP, b'\x81\x48', b'\x81\x49'):
             return True
         if c not in N_STOPS:
             return False
@@ -229,6 +276,12 @@ class _Pass:
         while self.src[q] != 0 and self.char_at(q) in N_CLOSING:
             q += len(self.char_at(q))
         follower = self.char_at(q)
+        if c == b'\x81\x44':                # ． unless a full-width token goes on
+            if len(follower) != 2:
+                return True
+            code = follower[0] * 256 + follower[1]
+            return not (0x8260 <= code <= 0x8279 or 0x8281 <= code <= 0x829A or
+                        0x824F <= code <= 0x8258)
         if follower in (b'\x00', b'\r', b'\n') or follower in N_BLANKS:
             return True
         if len(follower) == 2:
@@ -246,9 +299,12 @@ class _Pass:
             in_brackets = (self.gap_last in N_OPENING_BRACKETS and
                            self.char_at(self.read) in N_CLOSING_BRACKETS)
             return not in_brackets
+        # the apostrophe alone (a closing quote), or a contraction in
+        # letters of either width
         return (word[1] in N_APOSTROPHES and
-                b''.join(word[2:]).lower() in N_CONTRACTIONS and
-                all(len(c) == 1 for c in word[2:]))
+                (len(word) == 2 or
+                 (all(classify(c + b'\0', 0) in LETTERS for c in word[2:]) and
+                  bytes(fold_char(c) for c in word[2:]) in N_CONTRACTIONS)))
 
     def byte(self, p=None):
         return self.src[self.read if p is None else p]
@@ -424,6 +480,14 @@ class _Pass:
                 ends = wide_letter_ends(prev)
             if self.read == start and c not in LETTERS:
                 ends = True
+            if ends and c == WAPOS and prev in LETTERS and self.r_applies():
+                # R: ’ between two letters joins them; the letter behind it
+                # is judged as if it stood behind the letter in front
+                nxt = classify(s, self.read + 2)
+                if (nxt in (UPPER, LOWER) and not ascii_letter_ends(prev)) or \
+                        (nxt in WIDE_LETTERS and not wide_letter_ends(prev)):
+                    self.read += 2
+                    continue
             if ends:
                 return self.read - start
             self.read += width(c)
@@ -435,21 +499,14 @@ class _Pass:
         start = self.read - word_len
         if word_len == 0:
             return False, word_len
-        # Toggle case takes one-letter words whatever I says.
-        if not (o.I or one_letter or o.mode == MODE_TOGGLE):
-            if is_pair(s, start):
-                if word_len < 3:
-                    return False, word_len
-            elif word_len < 2:
-                return False, word_len
-        if not o.Z and classify(s, start) in WIDE_LETTERS:
-            return False, word_len
+        # An address is one unit, whatever its first word is.
         if not o.U:
             i = None
-            for length, prefix, kind in ((4, b'http://', 'url'), (5, b'https://', 'url'),
-                                         (3, b'ftp://', 'url'), (4, b'file://', 'url'),
-                                         (6, b'mailto:', 'mail')):
-                if word_len == length and s[start:start + len(prefix)] == prefix:
+            for length, prefix, kind in SCHEMES:
+                head = s[start:start + len(prefix)]
+                if self.r_applies() and head == prefix.upper():
+                    head = head.lower()
+                if word_len == length and head == prefix:
                     if kind == 'url':
                         i = length + 3
                         while True:
@@ -465,9 +522,23 @@ class _Pass:
                                0x41 <= s[start + i] <= 0x5A or 0x61 <= s[start + i] <= 0x7A):
                             i += 1
                     break
+            if i is None and self.r_applies():
+                i = self.name_length(start) or None
             if i is not None:
                 self.read += i - word_len
                 return False, i
+        # Toggle case takes one-letter words whatever I says.
+        if not (o.I or one_letter or o.mode == MODE_TOGGLE):
+            if is_pair(s, start):
+                if word_len < 3:
+                    return False, word_len
+            elif word_len < 2:
+                return False, word_len
+        if not o.Z and classify(s, start) in WIDE_LETTERS:
+            return False, word_len
+        # R: an acronym on a line with a word in lower case is kept
+        if self.r_applies() and self.line_lower[start] and is_acronym(s[start:start + word_len]):
+            return False, word_len
         # Toggle case takes mixed-case words whatever X says.
         if o.X or o.mode == MODE_TOGGLE:
             return True, word_len
@@ -485,6 +556,124 @@ class _Pass:
                 break
             off += width(c)
         return True, word_len
+
+    def name_length(self, start):
+        """R: the mail address without a scheme or the dotted name that
+        begins at start, its length; 0 for none."""
+        s = self.src
+
+        def runs_from(p):
+            ends, q = [], p
+            while True:
+                r = q
+                while s[q] in ALNUM:
+                    q += 1
+                if q == r:
+                    return ends
+                ends.append((q, s[r:q].isalpha() and q - r >= 2))
+                if s[q] != 0x2E:
+                    return ends
+                q += 1
+
+        q = start
+        while s[q] in LOCAL_PART and s[q] != 0:
+            q += 1
+        if s[q] == 0x40:
+            domain = runs_from(q + 1)
+            if len(domain) >= 2:
+                return domain[-1][0] - start
+        names = runs_from(start)
+        for end, letters in reversed(names[1:]):
+            if letters:
+                return end - start
+        return 0
+
+    def with_brackets(self, start, word_len):
+        """H: letters directly behind an opening bracket that follows the
+        word's last letter go on the word, and letters behind its closing
+        bracket."""
+        s = self.src
+        while True:
+            word = chars(s[start:start + word_len])
+            p = start + word_len
+            if classify(word[-1] + b'\0', 0) not in LETTERS or self.char_at(p) not in N_OPENING_BRACKETS:
+                return word_len
+            q = p + len(self.char_at(p))
+            if classify(s, q) not in LETTERS:
+                return word_len
+            self.read = q
+            q += self.measure_word()
+            if self.char_at(q) not in N_CLOSING_BRACKETS:
+                return q - start
+            q += len(self.char_at(q))
+            if classify(s, q) not in LETTERS:
+                return q - start
+            self.read = q
+            q += self.measure_word()
+            word_len = q - start
+
+    def colon_behind(self, p):
+        while self.src[p] != 0 and self.char_at(p) in N_CLOSING:
+            p += len(self.char_at(p))
+        return self.char_at(p) in COLONS
+
+    def hyphen_then_letter(self, p):
+        return self.src[p] == 0x2D and classify(self.src, p + 1) in LETTERS
+
+    def word(self, start, word_len):
+        """The word measured at start: copied and mapped. Gives whether the
+        next word starts a sentence and whether it goes on from a hyphen."""
+        o, s = self.opts, self.src
+        if self.r_applies() and self.line_lower[start]:
+            # Q&A, AT&T: words joined by & make one acronym
+            j = start + word_len
+            while s[j] == 0x26 and classify(s, j + 1) in LETTERS:
+                self.read = j + 1
+                j = j + 1 + self.measure_word()
+            self.read = start + word_len
+            if j != start + word_len and not self.scheme_or_name(start, word_len) and \
+                    is_acronym(s[start:j]):
+                self.read = j
+                self.out += s[start:j]
+                return False, False
+        if self.h_applies() and not self.scheme_or_name(start, word_len):
+            word_len = self.with_brackets(start, word_len)
+            self.read = start + word_len
+        mode = o.mode
+        if self.headline_keeps_lower(word_len):
+            mode = MODE_LOWER
+        pronoun = (o.N and o.mode == MODE_SENTENCECAPS and self.is_pronoun(word_len))
+        before = word_len
+        eligible, word_len = self.is_word_eligible(word_len, one_letter=pronoun)
+        at = len(self.out)
+        self.out += s[self.read - word_len:self.read]
+        if word_len != before:                 # an address: one unit
+            if self.r_applies() and not any(classify(c + b'\0', 0) in (LOWER, WLOWER)
+                                            for c in chars(self.out[at:])):
+                _map(self.out, at, word_len, False)
+            return False, False
+        if eligible:
+            map_case(self.out, at, word_len, mode, self.sentence_start or pronoun)
+        if not self.h_applies():
+            return False, False
+        letters = bytes(c | 0x20 for c in s[start:start + word_len])
+        if letters in HEADLINE_STOP_WORDS and s[self.read] == 0x2E:
+            self.out += b'.'
+            self.read += 1
+        return self.colon_behind(self.read), self.hyphen_then_letter(self.read)
+
+    def scheme_or_name(self, start, word_len):
+        """R: an address begins with the word (none under U)."""
+        s = self.src
+        if self.opts.U:
+            return False
+        for length, prefix, kind in SCHEMES:
+            head = s[start:start + len(prefix)]
+            if head == prefix.upper():
+                head = head.lower()
+            if word_len == length and head == prefix:
+                return True
+        return self.name_length(start) != 0
 
     def run(self):
         o = self.opts
@@ -505,20 +694,14 @@ class _Pass:
                 if (o.K or (o.A and o.mode == MODE_SENTENCECAPS)) and self.match_keyword():
                     self.sentence_start = False
                     self.first_of_line = False
+                    self.after_hyphen = False
                     continue
+                start = self.read
                 word_len = self.measure_word()
+                after = (False, False)
                 if word_len:
-                    mode = o.mode
-                    if self.headline_keeps_lower(word_len):
-                        mode = MODE_LOWER
-                    pronoun = (o.N and o.mode == MODE_SENTENCECAPS and
-                               self.is_pronoun(word_len))
-                    eligible, word_len = self.is_word_eligible(word_len, one_letter=pronoun)
-                    at = len(self.out)
-                    self.out += self.src[self.read - word_len:self.read]
-                    if eligible:
-                        map_case(self.out, at, word_len, mode, self.sentence_start or pronoun)
-                self.sentence_start = False
+                    after = self.word(start, word_len)
+                self.sentence_start, self.after_hyphen = after
                 self.first_of_line = False
 
     def headline_keeps_lower(self, word_len):
@@ -540,6 +723,12 @@ class _Pass:
         if bytes(folded) not in HEADLINE_WORDS:
             return False
         p = self.read
+        # in a hyphenated compound only a part between two hyphens stays small
+        before_hyphen = self.hyphen_then_letter(p)
+        if before_hyphen or self.after_hyphen:
+            return before_hyphen and self.after_hyphen
+        if self.colon_behind(p):
+            return False
         while True:
             cls = classify(s, p)
             if cls == END or s[p] in (0x0D, 0x0A):
@@ -547,6 +736,21 @@ class _Pass:
             if cls in LETTERS:
                 return True
             p += width(cls)
+
+
+def is_acronym(word):
+    """R: two or more capitals and no small letter before the first character
+    that is neither a letter nor &."""
+    capitals = 0
+    for c in chars(word):
+        cls = classify(c + b'\0', 0)
+        if cls in (LOWER, WLOWER):
+            return False
+        if cls in (UPPER, WUPPER):
+            capitals += 1
+        elif c != b'&':
+            break
+    return capitals >= 2
 
 
 def _map(buf, at, length, to_upper):

@@ -285,7 +285,9 @@ CASES = [
      'the end is near to\r\nof mice and men. of course: the best of 東京 in',
      'C', 'H', None, 'The End Is Near To\r\nOf Mice and Men. Of Course: The Best of 東京 In'),
     ('headline: full-width words under Z, keywords win',
-     '東京のＴＨＥ best ｏｆ tokyo and more', 'C', 'HZ', 'AND\n', '東京のＴｈｅ Best ｏｆ Tokyo AND More'),
+     '東京のｔｈｅ best ｏｆ tokyo and more', 'C', 'HZ', 'AND\n', '東京のＴｈｅ Best ｏｆ Tokyo AND More'),
+    ('headline keeps an acronym of a line in lower case, under Z too',
+     '東京のＴＨＥ best ｏｆ tokyo and more', 'C', 'HZ', 'AND\n', '東京のＴＨＥ Best ｏｆ Tokyo AND More'),
     ('headline means nothing in the other modes', 'THE END OF IT', 'S', 'H', None, 'The end of it'),
     # Abbreviations (the built-in list)
     ('abbreviations: their full stops end no sentence, written as listed',
@@ -316,10 +318,24 @@ CASES = [
      'He said "no." Then V1.2 of 3.14 ok. 東京.ＡＢ done。And end．日本 X? Y'),
     ('N with abbreviations and keywords: they win', 'DR. SMITH SAW I.E. IPHONE. I WON', 'S', 'AN',
      'iPhone\n', 'Dr. smith saw i.e. iPhone. I won'),
-    ('N under headline style: the word after a sentence end', 'OK? THE END: OF IT', 'C', 'HN',
-     None, 'Ok? The End: of It'),
+    ('N under headline style: the word after a sentence end and after a colon', 'OK? THE END: OF IT',
+     'C', 'HN', None, 'Ok? The End: Of It'),
     ('N changes nothing in the other modes', 'ok? i: of file.txt', 'U', 'N', None,
      'OK? i: OF FILE.TXT'),
+    ('N: full-width ? and ! end a sentence wherever they stand, the full stop but in a token',
+     'OK 本当？THE END！NEXT．ONE ＷＷＷ．ＧＮＵ X', 'S', 'NZ', None, 'Ok 本当？The end！Next．One ｗｗｗ．ｇｎｕ X'),
+    ("N: the pronoun behind a closing quote and with full-width letters", "HE SAID 'I' AND I'ＶＥ",
+     'S', 'ENZ', None, "He said 'I' and I'ｖｅ"),
+    # As written (R)
+    ('R: acronyms on a line in lower case, not on one in capitals', 'we keep NASA and Q&A\nWE KEEP NASA',
+     'S', 'RI', None, 'We keep NASA and Q&A\nwe keep nasa'),
+    ('R: addresses are units, lowered when in capitals', 'MAIL JOHN.DOE@EXAMPLE.COM OR SEE WWW.GNU.ORG.',
+     'S', 'R', None, 'Mail john.doe@example.com or see www.gnu.org.'),
+    ('R: URLs with capital schemes', '<HTTPS://FSF.ORG/> and http://X.org', 'C', 'R', None,
+     '<https://fsf.org/> And http://X.org'),
+    ('R: the typographic apostrophe joins two letters', 'APPLE’S PIE', 'S', 'R', None, 'Apple’s pie'),
+    ('headline: compounds, colons, brackets, v.', 'start on-demand in-or-out: colo(u)r of roe v. wade',
+     'C', 'HI', None, 'Start On-Demand In-or-Out: Colo(u)r of Roe v. Wade'),
 ]
 
 
@@ -443,6 +459,29 @@ def rand_url(rng):
     return scheme.encode() + b''.join(body)
 
 
+def rand_written(rng):
+    """What R and headline style look at: acronyms, words joined by &, mail
+    addresses, dotted names, the typographic apostrophe between letters,
+    compounds, colons behind words, brackets inside words, v. and vs."""
+    w = rand_ascii_word
+    shapes = [
+        lambda: w(rng) + b'&' + w(rng),
+        lambda: w(rng) + rng.choice([b'.', b'_', b'+', b'-', b'%', b'']) + w(rng) + b'@' + w(rng) + b'.' + w(rng),
+        lambda: w(rng) + b'.' + w(rng) + (b'.' + w(rng) if rng.random() < 0.5 else b''),
+        lambda: w(rng) + b'.' + str(rng.randint(0, 9)).encode() + rng.choice([b'', b'.', b'.' + w(rng)]),
+        lambda: w(rng) + b'\x81\x66' + rng.choice([w(rng), rand_wide_word(rng), b''])
+        + (b'\x81\x66' if rng.random() < 0.2 else b''),
+        lambda: w(rng) + b'-' + w(rng) + (b'-' + w(rng) if rng.random() < 0.5 else b''),
+        lambda: w(rng) + rng.choice([b':', b'\x81\x46', b'):', b'"\x81\x46']),
+        lambda: w(rng) + rng.choice([b'(', b'[', b'\x81\x69']) + w(rng)
+        + rng.choice([b')', b']', b'\x81\x6a', b'']) + (w(rng) if rng.random() < 0.5 else b''),
+        lambda: rng.choice([b'v.', b'V.', b'vs.', b'VS.', b'v', b'en', b'if', b'IF', b'NASA', b'AT&T', b'Q&A']),
+        lambda: rng.choice([b'HTTP://', b'HTTPS://', b'FTP://', b'FILE://', b'MAILTO:']) + w(rng)
+        + rng.choice([b'', b'.', b'/', b'@']) + w(rng),
+    ]
+    return rng.choice(shapes)()
+
+
 def rand_token(rng, keywords):
     r = rng.random()
     if r < 0.30:
@@ -474,6 +513,8 @@ def rand_token(rng, keywords):
         return rng.choice(NEAR_WIDE)
     if r < 0.82:
         return str(rng.randint(0, 99)).encode()
+    if r < 0.86:
+        return rand_written(rng)
     if r < 0.90 and keywords:
         k = rng.choice(keywords)
         # the keyword in another case or width, sometimes cut short or run on

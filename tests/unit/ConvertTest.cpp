@@ -70,10 +70,11 @@ TEST(ConvertModes, HeadlineTable) {
     RunTable({
         {"THE LORD OF THE RINGS", "/M:C/H", "The Lord of the Rings"},
         {"THE LORD OF THE RINGS", "/M:C", "The Lord Of The Rings"},
-        {"a war and peace vs. the world", "/M:C/HI", "A War and Peace vs. The World"},
+        {"a war and peace vs. the world", "/M:C/HI", "A War and Peace vs. the World"},
         {"war and a peace", "/M:C/H", "War and a Peace"},
         {"war and a peace", "/M:C/HI", "War and a Peace"},
-        {"what it is FOR\nthe end is near TO.", "/M:C/H", "What It Is For\nThe End Is Near To."},
+        {"what it is for\nthe end is near to.", "/M:C/H", "What It Is For\nThe End Is Near To."},
+        {"WHAT IT IS FOR\nTHE END IS NEAR TO.", "/M:C/H", "What It Is For\nThe End Is Near To."},
         {"go: up the hill\r\n> the quote\r\nback into town", "/M:C/H",
          "Go: Up the Hill\r\n> the quote\r\nBack into Town"},
         {"in and out", "/M:C/HL", "In and Out"},
@@ -83,8 +84,8 @@ TEST(ConvertModes, HeadlineTable) {
         {"fun AnD games", "/M:C/H", "Fun AnD Games"},
         {"fun AnD games", "/M:C/HX", "Fun and Games"},
         {"one " + Wide("AND") + " two", "/M:C/H", "One " + Wide("AND") + " Two"},
-        {"one " + Wide("AND") + " two", "/M:C/HZ", "One " + Wide("and") + " Two"},
-        {"one " + Wide("AN") + "D two", "/M:C/HZ", "One " + Wide("an") + "d Two"},
+        {"ONE " + Wide("AND") + " TWO", "/M:C/HZ", "One " + Wide("and") + " Two"},
+        {"ONE " + Wide("AN") + "D TWO", "/M:C/HZ", "One " + Wide("an") + "d Two"},
         {std::string("\x93\xFA\x96\x7B") + "THE BEST OF TOKYO" + kIdeographicStop, "/M:C/H",
          std::string("\x93\xFA\x96\x7B") + "The Best of Tokyo" + kIdeographicStop},
         {"THE LORD OF THE RINGS", "/M:U/H", "THE LORD OF THE RINGS"},
@@ -99,13 +100,14 @@ TEST(ConvertModes, HeadlineListedWords) {
     const char* const listed[] = {
         "a",  "an",   "the", "and", "but", "or",  "nor",  "for", "so",  "yet", "as",   "at",  "by", "from",
         "in", "into", "of",  "off", "on",  "onto", "per", "to",  "up",  "upon", "via", "vs", "with",
+        "en", "if",   "v",
     };
     for (const char* word : listed) {
         std::string upper = word;
         for (char& c : upper) c = static_cast<char>(c - 0x20);
         SCOPED_TRACE(word);
         EXPECT_EQ(Convert("WAR " + upper + " PEACE", "/M:C/HI"), "War " + std::string(word) + " Peace");
-        EXPECT_EQ(Convert("war " + Wide(upper) + " peace", "/M:C/HIZ"), "War " + Wide(word) + " Peace");
+        EXPECT_EQ(Convert("WAR " + Wide(upper) + " PEACE", "/M:C/HIZ"), "War " + Wide(word) + " Peace");
     }
     const char* const capitalised[] = {"is", "be", "it", "its", "not", "tho", "ann", "th", "onto's", "vs'"};
     for (const char* word : capitalised) {
@@ -359,7 +361,7 @@ TEST(ConvertSentences, EnglishSentencesTable) {
         // The other modes: N changes nothing there, but for headline style's
         // word after a sentence end.
         {"OK? the END: of file.txt", "/M:C/N", "Ok? The End: Of File.Txt"},
-        {"OK? THE END: OF IT", "/M:C/HN", "Ok? The End: of It"},
+        {"OK? THE END: OF IT", "/M:C/HN", "Ok? The End: Of It"},
         {"OK? THE END: OF IT", "/M:C/H", "Ok? the End: Of It"},
         {"OK? I AM", "/M:U/N", "OK? I AM"},
         {"ok? i am", "/M:T/N", "OK? I AM"},

@@ -184,16 +184,9 @@ struct KeywordFile : EngineFile<SetTestKeywordPath> {
     KeywordTable Loaded{};
 };
 
-// Names the abbreviation file to the engine and to the general steps, which
-// read it by themselves.
-inline void SetAbbreviationFiles(const char* path) {
-    SetTestAbbreviationPath(path);
-    reference::SetAbbreviationFile(path);
-}
-
 // An abbreviation file; without one the built-in list serves (no such file
 // lies beside the test program).
-struct AbbreviationFile : EngineFile<SetAbbreviationFiles> {
+struct AbbreviationFile : EngineFile<SetTestAbbreviationPath> {
     explicit AbbreviationFile(const std::string& bytes, const char* name = "qv_list.abr")
         : EngineFile(bytes, name) {}
 };

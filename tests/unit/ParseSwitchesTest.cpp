@@ -66,6 +66,8 @@ std::string Flags(const ToolOptions& o) {
         s += static_cast<char>('0' + o.*kOptionRows[i].Member);
     if (o.HeadlineStyle) s += " H";
     if (o.Abbreviations) s += " A";
+    if (o.EnglishSentences) s += " N";
+    if (o.AsWritten) s += " R";
     return s;
 }
 
@@ -117,6 +119,13 @@ TEST(ParseSwitches, Table) {
         {"/hQ", WordCaps, "1 000000000", 1, 1},
         {"/M:S/AH", SentenceCaps, "0 000000000 H A", 0, 0},
         {"/Aa", WordCaps, "0 000000000", 0, 0},
+        // R, command line only like H, A and N; the parser does not apply
+        // that H takes R with it (the engine does, NormaliseOptions).
+        {"/M:S/IEANR", SentenceCaps, "0 100000010 A N R", 0, 0},
+        {"/M:C /HR", WordCaps, "0 000000000 H R", 0, 0},
+        {"/M:C /H", WordCaps, "0 000000000 H", 0, 0},
+        {"/Rr", WordCaps, "0 000000000", 0, 0},
+        {"/rQ", WordCaps, "1 000000000", 1, 1},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Arguments);

@@ -25,9 +25,6 @@ int32_t WalkEntries(const KeywordTable& table, const char* text) {
 
 namespace {
 
-std::string g_AbbreviationFile;
-bool g_HasAbbreviationFile = false;
-
 // ---- Characters ---------------------------------------------------------------
 
 // The classes of a character, in the order of their written table.
@@ -210,14 +207,15 @@ std::vector<std::string> ListLines(const char* text, uint32_t size) {
     return kept;
 }
 
-// The abbreviation list: the file's entries, or the built-in list when it
-// cannot be read. False when the file was read but its block could not be had.
-bool ReadAbbreviations(std::vector<std::string>* list) {
-    if (g_HasAbbreviationFile) {
+// The abbreviation list: the entries of the file at `path`, or the built-in
+// list when there is none or it cannot be read. False when the file was read
+// but its block could not be had.
+bool ReadAbbreviations(const char* path, std::vector<std::string>* list) {
+    if (path != nullptr) {
         HeapHandle heap = PlatformProcessHeap();
         uint32_t size = 0;
         bool noMemory = false;
-        char* text = PlatformReadWholeFile(heap, g_AbbreviationFile.c_str(), &size, &noMemory);
+        char* text = PlatformReadWholeFile(heap, path, &size, &noMemory);
         if (noMemory) return false;
         if (text) {
             *list = ListLines(text, size);
@@ -312,16 +310,22 @@ uint32_t ClosingMarkAt(const char* p) {
     }
 }
 
-// With EnglishSentences: . ? ! ． ？ ！ end a sentence before a blank, a line
-// break, the end of the text or a pair that is no full-width letter or digit,
-// closing marks between them passed over; 。 always.
+// With EnglishSentences: . ? ! end a sentence before a blank, a line break,
+// the end of the text or a pair that is no full-width letter or digit,
+// closing marks between them passed over; 。 ？ ！ always; ． unless a
+// full-width letter or digit follows it (behind closing marks too).
 bool EndsEnglishSentence(const char* p) {
     const unsigned code = CodeAt(p);
-    if (code == 0x8142) return true;
-    const bool mark = code == '.' || code == '?' || code == '!' || code == 0x8144 || code == 0x8148 || code == 0x8149;
+    if (code == 0x8142 || code == 0x8148 || code == 0x8149) return true;
+    const bool mark = code == '.' || code == '?' || code == '!' || code == 0x8144;
     if (!mark) return false;
     const char* behind = p + WidthAt(p);
     while (uint32_t w = ClosingMarkAt(behind)) behind += w;
+    if (code == 0x8144) {
+        const unsigned pair = PairCode(behind);
+        return !((pair >= 0x8260 && pair <= 0x8279) || (pair >= 0x8281 && pair <= 0x829A) ||
+                 (pair >= 0x824F && pair <= 0x8258));
+    }
     if (behind[0] == '\0' || IsLineBreak(behind[0]) || BlankAt(behind) != 0) return true;
     const unsigned pair = PairCode(behind);
     if (pair == 0) return false;
@@ -352,8 +356,8 @@ bool IsClosingBracketAt(const char* p) {
 // The pronoun I of EnglishSentences: the word (as measured, `length` bytes)
 // is a lone i of either case and width, but not between an opening bracket
 // directly in front (`afterOpening`) and a closing one directly behind; or
-// i, an apostrophe of either width and then m, ve, ll or d in ASCII letters
-// of either case.
+// i and an apostrophe of either width, alone (a closing quote) or followed
+// by m, ve, ll or d in letters of either case and width.
 bool IsPronounI(const char* word, uint32_t length, bool afterOpening) {
     if (length == 0 || LetterOf(word) != 'i') return false;
     const uint32_t first = WidthAt(word);
@@ -361,12 +365,12 @@ bool IsPronounI(const char* word, uint32_t length, bool afterOpening) {
     if (!IsApostrophe(KindAt(word + first))) return false;
     const uint32_t restStart = first + WidthAt(word + first);
     std::string rest;
-    for (uint32_t i = restStart; i < length; ++i) {
-        const char c = word[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-        rest += static_cast<char>(c | 0x20);
+    for (uint32_t i = restStart; i < length; i += WidthAt(word + i)) {
+        const char letter = LetterOf(word + i);
+        if (letter == 0) return false;
+        rest += letter;
     }
-    return rest == "m" || rest == "ve" || rest == "ll" || rest == "d";
+    return rest.empty() || rest == "m" || rest == "ve" || rest == "ll" || rest == "d";
 }
 
 // ---- Headline style ------------------------------------------------------------
@@ -374,6 +378,7 @@ bool IsPronounI(const char* word, uint32_t length, bool afterOpening) {
 const char* const kHeadlineWords[] = {
     "a",  "an",   "the", "and", "but", "or",   "nor", "for", "so",  "yet", "as", "at",   "by", "from",
     "in", "into", "of",  "off", "on",  "onto", "per", "to",  "up",  "upon", "via", "vs", "with",
+    "en", "if",   "v",
 };
 
 // The word of `length` bytes is one of the list: letters alone, of either
@@ -477,6 +482,18 @@ uint32_t MeasureWord(const char* word, const ToolOptions& o) {
         if (!o.ProcessZenChar && (cWide != wide)) ends = true;
         if (o.DistinguishingCharWidth && cWide != IsWideKind(prev)) ends = true;
         if (IsApostrophe(c) && (!o.ConsiderQuotationAsEnglishWord || IsApostrophe(prev))) ends = true;
+        // As written: the typographic apostrophe between two letters joins
+        // them, and the letter behind it is judged as if it stood directly
+        // behind the letter in front.
+        if (ends && o.AsWritten && c == Kind::WideApostrophe && IsLetter(prev)) {
+            const Kind next = KindAt(word + pos + 2);
+            const bool nextWide = IsWideKind(next);
+            if (IsLetter(next) && !(!o.ProcessZenChar && nextWide != wide) &&
+                !(o.DistinguishingCharWidth && nextWide != IsWideKind(prev))) {
+                pos += 2;
+                continue;
+            }
+        }
         if (ends) return pos;
         pos += Width(c);
         prev = c;
@@ -485,10 +502,18 @@ uint32_t MeasureWord(const char* word, const ToolOptions& o) {
 
 bool StartsWith(const char* p, const char* prefix) { return std::strncmp(p, prefix, std::strlen(prefix)) == 0; }
 
-// The length of the URL or mail address that the word begins, or 0.
-uint32_t AddressLength(const char* word, uint32_t length) {
-    const bool url = (length == 4 && (StartsWith(word, "http://") || StartsWith(word, "file://"))) ||
-                     (length == 5 && StartsWith(word, "https://")) || (length == 3 && StartsWith(word, "ftp://"));
+// The length of the URL or mail address that the word begins, or 0; as
+// written (`capitals`), the schemes in capitals too.
+uint32_t AddressLength(const char* word, uint32_t length, bool capitals) {
+    std::string lowered(word, strnlen(word, length + 3));
+    bool capital = capitals && lowered.size() == length + 3;
+    for (uint32_t i = 0; capital && i < length; ++i) capital = KindAt(word + i) == Kind::Upper;
+    // A scheme in capitals is compared as if written in lower case.
+    if (capital)
+        for (uint32_t i = 0; i < length; ++i) lowered[i] = static_cast<char>(lowered[i] + 0x20);
+    const char* w = capital ? lowered.c_str() : word;
+    const bool url = (length == 4 && (StartsWith(w, "http://") || StartsWith(w, "file://"))) ||
+                     (length == 5 && StartsWith(w, "https://")) || (length == 3 && StartsWith(w, "ftp://"));
     if (url) {
         uint32_t i = length + 3;
         for (;;) {
@@ -500,7 +525,7 @@ uint32_t AddressLength(const char* word, uint32_t length) {
             ++i;
         }
     }
-    if (length == 6 && StartsWith(word, "mailto:")) {
+    if (length == 6 && StartsWith(w, "mailto:")) {
         uint32_t i = length + 1;
         while (word[i] != '\0' && std::strchr("@.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", word[i]))
             ++i;
@@ -509,10 +534,100 @@ uint32_t AddressLength(const char* word, uint32_t length) {
     return 0;
 }
 
-bool IsEligible(const char* word, uint32_t length, const ToolOptions& o) {
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The runs of ASCII letters and digits joined by single dots from `p`: each
+// run's end and whether it is of two or more letters alone.
+struct Run {
+    uint32_t End;
+    bool TwoOrMoreLetters;
+};
+std::vector<Run> DottedRuns(const char* p) {
+    std::vector<Run> runs;
+    uint32_t i = 0;
+    for (;;) {
+        const uint32_t start = i;
+        bool letters = true;
+        while (IsAsciiAlnum(p[i])) {
+            if (p[i] >= '0' && p[i] <= '9') letters = false;
+            ++i;
+        }
+        if (i == start) break;
+        runs.push_back({i, letters && i - start >= 2});
+        if (p[i] != '.') break;
+        ++i;
+    }
+    return runs;
+}
+
+// As written: the mail address without a scheme (a local part of letters,
+// digits and . _ % + -, an @, two or more dotted runs) or the dotted name
+// (two or more runs, the last of two or more letters) that begins with the
+// word; its length, or 0.
+uint32_t NameLength(const char* word) {
+    uint32_t at = 0;
+    while (IsAsciiAlnum(word[at]) || (word[at] != '\0' && std::strchr("._%+-", word[at]) != nullptr)) ++at;
+    if (word[at] == '@') {
+        const std::vector<Run> domain = DottedRuns(word + at + 1);
+        if (domain.size() >= 2) return at + 1 + domain.back().End;
+    }
+    const std::vector<Run> runs = DottedRuns(word);
+    for (size_t k = runs.size(); k-- > 1;)
+        if (runs[k].TwoOrMoreLetters) return runs[k].End;
+    return 0;
+}
+
+bool HasLowerCase(const char* p, uint32_t length) {
+    for (uint32_t i = 0; i < length; i += WidthAt(p + i)) {
+        const Kind k = KindAt(p + i);
+        if (k == Kind::Lower || k == Kind::WideLower) return true;
+    }
+    return false;
+}
+
+// As written: two or more capitals and no small letter before the first
+// character that is neither a letter nor &.
+bool IsAcronym(const char* word, uint32_t length) {
+    int capitals = 0;
+    for (uint32_t i = 0; i < length; i += WidthAt(word + i)) {
+        const Kind k = KindAt(word + i);
+        if (k == Kind::Lower || k == Kind::WideLower) return false;
+        if (IsUpperLetter(k)) ++capitals;
+        else if (word[i] != '&') break;
+    }
+    return capitals >= 2;
+}
+
+// As written: for every byte of the text, whether its line holds two
+// letters in a row (either width) of which one is lower case.
+std::vector<bool> LinesWithLowerCase(const std::string& text) {
+    std::vector<bool> mixed(text.size() + 1, false);
+    size_t lineStart = 0;
+    bool found = false;
+    Kind prev = Kind::Other;
+    for (size_t i = 0; i <= text.size();) {
+        if (i == text.size() || IsLineBreak(text[i])) {
+            for (size_t k = lineStart; k < i; ++k) mixed[k] = found;
+            found = false;
+            prev = Kind::Other;
+            lineStart = ++i;
+            continue;
+        }
+        const Kind k = KindAt(text.c_str() + i);
+        const bool lower = k == Kind::Lower || k == Kind::WideLower;
+        const bool prevLower = prev == Kind::Lower || prev == Kind::WideLower;
+        if (IsLetter(k) && IsLetter(prev) && (lower || prevLower)) found = true;
+        prev = k;
+        i += Width(k);
+    }
+    return mixed;
+}
+
+bool IsEligible(const char* word, uint32_t length, const ToolOptions& o, bool keepsAcronyms) {
     const Kind first = KindAt(word);
     if (!o.ProcessIndependentLetter && length == Width(first)) return false;
     if (!o.ProcessZenChar && (first == Kind::WideUpper || first == Kind::WideLower)) return false;
+    if (keepsAcronyms && IsAcronym(word, length)) return false;
     if (o.ProcessCaseMixedWord) return true;
     for (uint32_t i = Width(first); i < length;) {
         const Kind c = KindAt(word + i);
@@ -565,6 +680,32 @@ bool LastOfLine(const char* p) {
     }
 }
 
+// Headline style: a colon of either width behind the word's end, closing
+// marks between.
+bool ColonBehind(const char* p) {
+    while (uint32_t w = ClosingMarkAt(p)) p += w;
+    return CodeAt(p) == ':' || CodeAt(p) == 0x8146;
+}
+
+bool HyphenThenLetter(const char* p) { return p[0] == '-' && IsLetter(KindAt(p + 1)); }
+
+// Headline style: the word with the letters behind a bracket that follows
+// its last letter, and behind the closing bracket.
+uint32_t WithBrackets(const char* word, uint32_t n, const ToolOptions& o) {
+    for (;;) {
+        uint32_t last = 0;
+        for (uint32_t i = 0; i < n; i += WidthAt(word + i)) last = i;
+        if (!IsLetter(KindAt(word + last)) || !IsOpeningBracketAt(word + n)) return n;
+        const uint32_t open = WidthAt(word + n);
+        if (!IsLetter(KindAt(word + n + open))) return n;
+        n += open + MeasureWord(word + n + open, o);
+        if (!IsClosingBracketAt(word + n)) return n;
+        n += WidthAt(word + n);
+        if (!IsLetter(KindAt(word + n))) return n;
+        n += MeasureWord(word + n, o);
+    }
+}
+
 // The options as the modes take them: headline style in each-word mode
 // only, abbreviations in sentence mode only, English sentences in sentence
 // mode and for headline style; toggle case converts one-letter and
@@ -580,6 +721,8 @@ ToolOptions ModeOptions(const ToolOptions& given) {
     if (o.Mode != WordCaps) o.HeadlineStyle = 0;
     if (o.Mode != SentenceCaps) o.Abbreviations = 0;
     if (o.Mode != SentenceCaps && !o.HeadlineStyle) o.EnglishSentences = 0;
+    if (o.Mode != WordCaps && o.Mode != SentenceCaps) o.AsWritten = 0;
+    if (o.HeadlineStyle) o.AsWritten = 1;
     if (o.Mode == Toggle) {
         o.ProcessIndependentLetter = 1;
         o.ProcessCaseMixedWord = 1;
@@ -602,27 +745,23 @@ bool PrepareBuffer(HeapHandle heap, char*& text, uint32_t* length) {
 
 }  // namespace
 
-void SetAbbreviationFile(const char* path) {
-    g_HasAbbreviationFile = path != nullptr;
-    g_AbbreviationFile = path ? path : "";
-}
-
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, ConvertEngine& engine) {
     const ToolOptions o = ModeOptions(given);
-    // The keyword table is the one thing shared with the engine: loaded by
-    // it, and for nothing else.
     ToolOptions keywordsOnly{};
     keywordsOnly.ProcessKeywordFile = 1;
     keywordsOnly.ProcessQuotedLine = 1;
     if (o.ProcessKeywordFile && !engine.LoadFor(keywordsOnly)) return false;
     std::vector<std::string> abbreviations;
-    if (o.Abbreviations && !ReadAbbreviations(&abbreviations)) return false;
+    if (o.Abbreviations && !ReadAbbreviations(engine.AbbreviationPath, &abbreviations)) return false;
     const std::string marks = o.ProcessQuotedLine ? std::string() : ReadQuoteMarks(engine.IniPath);
     uint32_t length = 0;
     if (!PrepareBuffer(heap, text, &length)) return false;
     char* buffer = text;
+    const uint32_t sourceStart = length + 2;
+    const std::vector<bool> lineHasLower = LinesWithLowerCase(std::string(buffer + sourceStart, length));
     Cursors s{length + 2, 0, true, false};
     int64_t lastWordEnd = -1;
+    bool afterHyphen = false;   // the last word was followed by a hyphen and a letter
     for (;;) {
         if (!o.ProcessQuotedLine && !SkipQuotedLines(buffer, s, o, marks)) break;
         const bool opening = ScanGap(buffer, s, o);
@@ -645,30 +784,71 @@ bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& given, Co
             s.WritePos += head.Bytes;
             buffer[s.WritePos] = '\0';
             s.ReadPos += head.Matched;
+            afterHyphen = false;
+            s.SentenceStart = false;
         } else {
             const char* word = buffer + s.ReadPos;
+            const bool lineLower = o.AsWritten && lineHasLower[s.ReadPos - sourceStart];
             uint32_t n = MeasureWord(word, o);
-            const uint32_t address = o.ProcessURLString ? 0 : AddressLength(word, n);
-            // The pronoun I: capitalised, one letter enough.
-            const bool pronoun = o.EnglishSentences && o.Mode == SentenceCaps && address == 0 &&
-                                 IsPronounI(word, n, opening);
-            ToolOptions judged = o;
-            if (pronoun) judged.ProcessIndependentLetter = 1;
-            const bool eligible = address == 0 && IsEligible(word, n, judged);
-            EditMode mode = o.Mode;
-            if (o.HeadlineStyle && !s.SentenceStart && IsHeadlineWord(word, n) && !LastOfLine(word + n) &&
-                !FirstOfLine(buffer, lastWordEnd, s.WritePos))
-                mode = Lower;
-            if (address != 0) n = address;
+            uint32_t address = 0;
+            if (!o.ProcessURLString) {
+                address = AddressLength(word, n, o.AsWritten);
+                if (address == 0 && o.AsWritten) address = NameLength(word);
+            }
+            uint32_t joined = n;   // as written: words joined by &
+            if (address == 0 && lineLower)
+                while (word[joined] == '&' && IsLetter(KindAt(word + joined + 1)))
+                    joined += 1 + MeasureWord(word + joined + 1, o);
+            bool nextStartsSentence = false, nextAfterHyphen = false;
             char* out = buffer + s.WritePos;
-            std::memmove(out, word, n);
-            if (eligible) MapCase(out, n, mode, s.SentenceStart || pronoun);
+            if (address != 0) {
+                // One unit: kept, or as written in lower case when all its
+                // letters are capitals.
+                std::memmove(out, word, address);
+                if (o.AsWritten && !HasLowerCase(out, address)) MapCase(out, address, Lower, false);
+                n = address;
+            } else if (joined != n && IsAcronym(word, joined)) {
+                std::memmove(out, word, joined);
+                n = joined;
+            } else {
+                if (o.HeadlineStyle) n = WithBrackets(word, n, o);
+                // The pronoun I: capitalised, one letter enough.
+                const bool pronoun = o.EnglishSentences && o.Mode == SentenceCaps && IsPronounI(word, n, opening);
+                ToolOptions judged = o;
+                if (pronoun) judged.ProcessIndependentLetter = 1;
+                const bool eligible = IsEligible(word, n, judged, lineLower);
+                EditMode mode = o.Mode;
+                if (o.HeadlineStyle && !s.SentenceStart && IsHeadlineWord(word, n)) {
+                    // In a compound only a part between two hyphens stays small.
+                    const bool beforeHyphen = HyphenThenLetter(word + n);
+                    if (beforeHyphen || afterHyphen) {
+                        if (beforeHyphen && afterHyphen) mode = Lower;
+                    } else if (!LastOfLine(word + n) && !ColonBehind(word + n) &&
+                               !FirstOfLine(buffer, lastWordEnd, s.WritePos)) {
+                        mode = Lower;
+                    }
+                }
+                std::string letters(word, n);
+                for (char& l : letters) l = static_cast<char>(l | 0x20);
+                const bool vStop = o.HeadlineStyle && word[n] == '.' && (letters == "v" || letters == "vs");
+                std::memmove(out, word, n);
+                if (eligible) MapCase(out, n, mode, s.SentenceStart || pronoun);
+                if (vStop) {
+                    out[n] = '.';   // "v." and "vs." take their full stop: it ends no sentence
+                    ++n;
+                }
+                if (o.HeadlineStyle) {
+                    nextStartsSentence = ColonBehind(word + n);
+                    nextAfterHyphen = HyphenThenLetter(word + n);
+                }
+            }
             s.ReadPos += n;
             s.WritePos += n;
             buffer[s.WritePos] = '\0';
+            afterHyphen = nextAfterHyphen;
+            s.SentenceStart = nextStartsSentence;
         }
         lastWordEnd = s.WritePos;
-        s.SentenceStart = false;
     }
     return true;
 }

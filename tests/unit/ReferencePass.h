@@ -20,13 +20,10 @@
 
 namespace reference {
 
-// ConvertTextBlock's contract, by the general steps.
+// ConvertTextBlock's contract, by the general steps: the engine's keyword
+// table is loaded and used; the abbreviation list and the quote marks are
+// read here from the engine's paths at every conversion.
 bool ConvertTextBlock(HeapHandle heap, char*& text, const ToolOptions& options, ConvertEngine& engine);
-
-// The abbreviation file that the general steps read at every conversion with
-// Abbreviations (null: none, the built-in list). The tests name the same file
-// to the engine.
-void SetAbbreviationFile(const char* path);
 
 // The entry that the walk over the whole table, in order, gives for the text
 // at `text`: the last one equal to the text (cut to the entry's

@@ -104,8 +104,8 @@ TEST(Rules, AsciiRunsEndWhereTheWordRuleEndsThem) {
 
 // Where the sentence rule is read at compile time: the byte tables of the
 // gap scan mark as a sentence end exactly the single bytes the rule names,
-// without EnglishSentences and with it, and the block finder's lists hold
-// exactly the pairs it names.
+// without EnglishSentences and with it (the block finder's forms are swept
+// in DerivedFormsTest).
 TEST(Rules, GapTableHoldsTheSentenceRule) {
     ToolOptions english{};
     english.EnglishSentences = 1;
@@ -113,17 +113,6 @@ TEST(Rules, GapTableHoldsTheSentenceRule) {
         if (b == '\r' || b == '\n') continue;
         EXPECT_EQ((gap::kBytes.Kind[b] & gap::kPunct) != 0, rules::EndsSentence(b, ToolOptions{})) << b;
         EXPECT_EQ((gap::kEnglishBytes.Kind[b] & gap::kPunct) != 0, rules::EndsSentence(b, english)) << b;
-    }
-    for (const auto& [ends, o] : {std::make_pair(&kSentenceEnds, ToolOptions{}), std::make_pair(&kEnglishSentenceEnds, english)}) {
-        int pairs = 0;
-        for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
-            if (!rules::EndsSentence(code, o)) continue;
-            ++pairs;
-            bool listed = false;
-            for (int i = 0; i < ends->PairCount; ++i) listed |= (static_cast<unsigned>(ends->Leads[i]) << 8 | ends->Trail[i]) == code;
-            EXPECT_TRUE(listed) << std::hex << code;
-        }
-        EXPECT_EQ(pairs, ends->PairCount) << "pairs of the rule";
     }
 }
 

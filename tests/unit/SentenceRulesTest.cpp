@@ -47,9 +47,15 @@ TEST(SentenceRules, WhichMarkEndsASentence) {
         {".\x82\x5F", true}, {".\x82\x59", true},     // just outside the digits and letters
         // A lead byte without its trail byte, a half-width katakana: no end.
         {".\x82", false}, {".\xB1", false},
-        // The full-width forms follow the same rule; 。 always ends one.
-        {"\x81\x44 x", true}, {"\x81\x44\x82\x60", false}, {"\x81\x48 x", true},
-        {"\x81\x49", true}, {"\x81\x48x", false}, {"\x81\x42x", true}, {"\x81\x42\x82\x60", true},
+        // 。 ？ ！ end one wherever they stand (Japanese puts no blank behind
+        // them); ． unless a full-width letter or digit follows, directly or
+        // behind closing marks.
+        {"\x81\x42x", true}, {"\x81\x42\x82\x60", true}, {"\x81\x48 x", true}, {"\x81\x49", true},
+        {"\x81\x48x", true}, {"\x81\x49x", true}, {"\x81\x48\x82\x60", true}, {"\x81\x49\x82\x4F", true},
+        {"\x81\x44 x", true}, {"\x81\x44x", true}, {"\x81\x44" "1", true}, {"\x81\x44\x82\xA0", true},
+        {"\x81\x44", true},
+        {"\x81\x44\x82\x60", false}, {"\x81\x44\x82\x9A", false}, {"\x81\x44\x82\x4F", false},
+        {"\x81\x44)\x82\x60", false}, {"\x81\x44\x81\x76\x82\x81", false}, {"\x81\x44)x", true},
         // The colon and other marks end none.
         {": next", false}, {"\x81\x46 next", false}, {", next", false}, {"; x", false},
         {"\x81\x41 x", false},            // 、
@@ -71,7 +77,9 @@ TEST(SentenceRules, ClosingMarks) {
             const std::string m = std::string(stop) + mark;
             cases.push_back({m + " next", true});
             cases.push_back({m + "\r\n", true});
-            cases.push_back({m + "x", false});
+            // An ASCII letter goes on an ASCII token; the full-width stop
+            // still ends the sentence in front of it.
+            cases.push_back({m + "x", std::string(stop) == "\x81\x44"});
             cases.push_back({m + "\x82\x60", false});   // Ａ
             cases.push_back({m + "\x82\x50", false});   // １
         }
@@ -132,7 +140,18 @@ TEST(SentenceRules, PronounI) {
         {"it", 2, false, false},
         {"is", 2, false, false},
         {"a", 1, false, false},
-        {"i'", 2, false, false},
+        // An apostrophe that ends the word (a closing quote) leaves the pronoun.
+        {"i'", 2, false, true},
+        {"I' x", 2, false, true},
+        {"i\x81\x66", 3, false, true},
+        {"i')", 2, true, true},
+        // The letters behind the apostrophe in either width.
+        {"i'\x82\x8D", 4, false, true},             // i'ｍ
+        {"\x82\x89'\x82\x8D", 5, false, true},     // ｉ'ｍ
+        {"i'\x82\x96\x82\x85", 6, false, true},    // i'ｖｅ
+        {"I'\x82k\x82k", 6, false, true},           // I'ＬＬ
+        {"i'\x82\x93", 4, false, false},            // i'ｓ
+        {"i'\x82\xA0", 4, false, false},            // i'あ
         {"i's", 3, false, false},
         {"i'mm", 4, false, false},
         {"i'ves", 5, false, false},
