@@ -8,6 +8,7 @@
 #include "convert/Bits.h"
 #include "convert/CharClass.h"
 #include "convert/Keywords.h"
+#include "convert/SentenceRules.h"
 #include "platform/Platform.h"
 #include "platform/ToolFile.h"
 
@@ -25,10 +26,9 @@ constexpr uint32_t kBuiltInCount = sizeof kBuiltIn / sizeof kBuiltIn[0];
 // to a-z, full-width digits and space to their ASCII forms) and the
 // full-width full stop to "."; `width` receives its bytes.
 uint32_t FoldChar(const char* p, uint32_t* width) {
-    *width = CharWidth(ClassifyChar(p));
-    const unsigned code = *width == 1 ? static_cast<unsigned char>(p[0])
-                                      : static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]);
-    return code == 0x8144u ? uint32_t{'.'} : FoldLatin(code);
+    const uint32_t code = sentence::CodeAt(p);
+    *width = sentence::CodeWidth(code);
+    return code == sentence::kWideFullStop ? uint32_t{'.'} : FoldLatin(code);
 }
 
 uint32_t AbbreviationSlot(uint64_t firstEight, uint32_t length, uint32_t behind) {

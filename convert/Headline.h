@@ -91,7 +91,7 @@ inline bool JoinsCompound(const char* behind) {
 // sentence end ("One On: An End").
 inline bool BeforeColon(const char* behind) {
     while (uint32_t w = sentence::ClosingMarkWidth(behind)) behind += w;
-    return behind[0] == ':' || sentence::WideCode(behind) == 0x8146;
+    return behind[0] == ':' || sentence::WideCode(behind) == sentence::kWideColon;
 }
 
 }  // namespace headline

@@ -42,7 +42,7 @@ constexpr bool EndsSentence(unsigned code, const ToolOptions& o, const char* at 
         return (o.ConsiderLfAsPunct && !o.ProcessQuotedLine) ||
                (o.EnglishSentences && (at == nullptr || sentence::BeginsBlankLine(at)));
     if (o.EnglishSentences) return sentence::IsSentenceMark(code) && (at == nullptr || sentence::EndsSentenceAt(at));
-    return (code == '.') | (code == ':') | (code == 0x8144u) | (code == 0x8146u);
+    return (code == '.') | (code == ':') | (code == sentence::kWideFullStop) | (code == sentence::kWideColon);
 }
 
 // The code of the character at `p` for EndsSentence.

@@ -21,21 +21,37 @@ inline uint32_t WideCode(const char* p) {
            static_cast<unsigned char>(p[1]);
 }
 
+// The full-width marks that the rules below name, each written once here
+// (the full-width space and apostrophe are named with the character classes).
+constexpr uint32_t kIdeographicFullStop = 0x8142;     // 。
+constexpr uint32_t kWideFullStop = 0x8144;            // ．
+constexpr uint32_t kWideColon = 0x8146;               // ：
+constexpr uint32_t kWideQuestionMark = 0x8148;        // ？
+constexpr uint32_t kWideExclamationMark = 0x8149;     // ！
+constexpr uint32_t kWideRightDoubleQuote = 0x8168;    // ”
+constexpr uint32_t kWideLeftParenthesis = 0x8169;     // （
+constexpr uint32_t kWideRightParenthesis = 0x816A;    // ）
+constexpr uint32_t kWideLeftBracket = 0x816D;         // ［
+constexpr uint32_t kWideRightBracket = 0x816E;        // ］
+constexpr uint32_t kRightCornerBracket = 0x8176;      // 」
+constexpr uint32_t kRightWhiteCornerBracket = 0x8178; // 』
+
 // True when the character `code` (a byte, or a pair's code with the lead
 // byte high) is a closing mark: ) ] " ' and 」 』 ） ” ’.
 constexpr bool IsClosingMarkCode(uint32_t code) {
-    return code == ')' || code == ']' || code == '"' || code == '\'' || code == 0x8176 || code == 0x8178 ||
-           code == 0x816A || code == 0x8168 || code == 0x8166;
+    return code == ')' || code == ']' || code == '"' || code == '\'' || code == kRightCornerBracket ||
+           code == kRightWhiteCornerBracket || code == kWideRightParenthesis || code == kWideRightDoubleQuote ||
+           code == kWideApostrophe;
 }
 
 // True when the character `code` is an opening bracket: ( [ （ ［.
 constexpr bool IsOpeningBracketCode(uint32_t code) {
-    return code == '(' || code == '[' || code == 0x8169 || code == 0x816D;
+    return code == '(' || code == '[' || code == kWideLeftParenthesis || code == kWideLeftBracket;
 }
 
 // True when the character `code` is a closing bracket: ) ] ） ］.
 constexpr bool IsClosingBracketCode(uint32_t code) {
-    return code == ')' || code == ']' || code == 0x816A || code == 0x816E;
+    return code == ')' || code == ']' || code == kWideRightParenthesis || code == kWideRightBracket;
 }
 
 constexpr bool IsLineBreakCode(uint32_t code) { return code == '\r' || code == '\n'; }
@@ -84,12 +100,17 @@ inline bool LetsASentenceEnd(const char* behind) {
     return code != 0 && !IsWideLetterCode(code) && !IsWideDigitCode(code);
 }
 
+// True when the character `code` is a full-width mark that ends a sentence
+// wherever it stands: 。 ？ ！ (Japanese writing puts no blank behind them).
+constexpr bool EndsWhereverItStands(uint32_t code) {
+    return code == kIdeographicFullStop || code == kWideQuestionMark || code == kWideExclamationMark;
+}
+
 // True when the character `code` (as for IsOpeningBracketCode) is a
 // sentence mark: . ? ! and their full-width forms ． ？ ！, and the
 // ideographic full stop 。. The colon is none.
 constexpr bool IsSentenceMark(uint32_t code) {
-    return code == '.' || code == '?' || code == '!' || code == 0x8142 || code == 0x8144 ||
-           code == 0x8148 || code == 0x8149;
+    return code == '.' || code == '?' || code == '!' || code == kWideFullStop || EndsWhereverItStands(code);
 }
 
 // True when a full-width letter or digit follows `behind`, directly or
@@ -109,8 +130,8 @@ inline bool EndsSentenceAt(const char* p) {
     const uint32_t wide = WideCode(p);
     const uint32_t code = wide != 0 ? wide : static_cast<unsigned char>(p[0]);
     if (!IsSentenceMark(code)) return false;
-    if (code == 0x8142 || code == 0x8148 || code == 0x8149) return true;
-    if (code == 0x8144) return !FullWidthTokenGoesOn(p + 2);
+    if (EndsWhereverItStands(code)) return true;
+    if (code == kWideFullStop) return !FullWidthTokenGoesOn(p + 2);
     return LetsASentenceEnd(p + 1);
 }
 
